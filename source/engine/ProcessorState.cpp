@@ -1,0 +1,42 @@
+#include "PluginProcessor.h"
+#include "StateTree.h"
+
+namespace
+{
+const juce::Identifier stateVersionProperty { "stateVersion" };
+constexpr int currentStateVersion = 2;
+} // namespace
+
+void QuorvaleFXProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    auto state = apvts.copyState();
+    state.setProperty (stateVersionProperty, currentStateVersion, nullptr);
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destination);
+}
+
+void QuorvaleFXProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+        return;
+
+    auto state = juce::ValueTree::fromXml (*xml);
+
+    // States written before they carried a version kept the filters of the
+    // first release only for RPLS; every other algorithm starts them flat.
+    if (! state.hasProperty (stateVersionProperty))
+    {
+        if ((int) getParamFromTree (state, "algorithm", 0.0f) != 0)
+        {
+            setParamInTree (state, "hpf", 20.0f);
+            setParamInTree (state, "lpf", 20000.0f);
+            setParamInTree (state, "reso", 0.707f);
+        }
+
+        state.setProperty (stateVersionProperty, currentStateVersion, nullptr);
+    }
+
+    apvts.replaceState (state);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "kernels/AmenKernel.h"
+#include "kernels/BarcodeKernel.h"
+#include "kernels/CranesKernel.h"
+#include "kernels/GlaciersKernel.h"
+#include "kernels/GlutKernel.h"
+#include "kernels/GreyholeKernel.h"
+#include "kernels/OtisKernel.h"
+#include "kernels/PoolsKernel.h"
+#include "kernels/ReelsKernel.h"
+#include "kernels/RplsKernel.h"
+#include "kernels/SlicerKernel.h"
+
+// All eleven algorithm states of one slot, side by side in algorithm-index
+// order, so switching algorithms keeps each one's buffers and heads.
+class SlotEngine
+{
+public:
+    SlotEngine() = default;
+
+    void prepare (double sampleRate, int maximumBlockSize);
+    void reset() noexcept;
+
+    // The display record of an algorithm index, null outside 0 to 10.
+    VisualizerState* getAlgorithmStateByIndex (int algorithmIndex) noexcept;
+
+    RplsState rpls;
+    GlutState glut;
+    CranesState cranes;
+    BarcodeState barcode;
+    ReelsState reels;
+    GlaciersState glaciers;
+    OtisState otis;
+    PoolsState pools;
+    AmenState amen;
+    GreyholeState greyhole;
+    SlicerState slicer;
+
+    JUCE_DECLARE_NON_COPYABLE (SlotEngine)
+};
