@@ -10,5 +10,5 @@ public:
     void advance (int /*numSamples*/) noexcept {}
 
     double sampleRate = 44100.0;
-    float values[5] {};
+    float values[5]{};
 };

@@ -15,10 +15,10 @@ inline constexpr float halfPi = 1.5707964f;
 struct BlockChannels
 {
     explicit BlockChannels (juce::AudioBuffer<float>& buffer) noexcept
-        : numSamples (buffer.getNumSamples()),
-          numChannels (buffer.getNumChannels()),
-          left (numChannels > 0 ? buffer.getWritePointer (0) : nullptr),
-          right (numChannels > 1 ? buffer.getWritePointer (1) : left)
+        : numSamples (buffer.getNumSamples())
+        , numChannels (buffer.getNumChannels())
+        , left (numChannels > 0 ? buffer.getWritePointer (0) : nullptr)
+        , right (numChannels > 1 ? buffer.getWritePointer (1) : left)
     {
     }
 
@@ -68,7 +68,7 @@ struct PanGains
 inline PanGains equalPowerPan (float pan) noexcept
 {
     const auto angle = pan * halfPi;
-    return { std::cos (angle), std::sin (angle) };
+    return {std::cos (angle), std::sin (angle)};
 }
 
 struct StereoPair
@@ -81,7 +81,7 @@ inline StereoPair midSideWidth (float left, float right, float width) noexcept
 {
     const auto mid = (left + right) * 0.5f;
     const auto side = (left - right) * 0.5f * width;
-    return { mid + side, mid - side };
+    return {mid + side, mid - side};
 }
 
 // One wrap after an advance: too far up loses len, then below zero gains len.
@@ -96,5 +96,8 @@ inline double wrapOnce (double position, double len) noexcept
 
 inline float blendSample (float input, float wet, float blend) noexcept { return (1.0f - blend) * input + blend * wet; }
 
-inline float clampFloat (float value, float lo, float hi) noexcept { return value < lo ? lo : (value > hi ? hi : value); }
+inline float clampFloat (float value, float lo, float hi) noexcept
+{
+    return value < lo ? lo : (value > hi ? hi : value);
+}
 } // namespace kernel

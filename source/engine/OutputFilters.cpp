@@ -6,8 +6,8 @@ using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
 }
 
 OutputFilters::OutputFilters()
-    : highpassCoefficients (new Coefficients (ArrayCoefficients::makeHighPass (44100.0, 20.0f, 0.707f))),
-      lowpassCoefficients (new Coefficients (ArrayCoefficients::makeLowPass (44100.0, 20000.0f, 0.707f)))
+    : highpassCoefficients (new Coefficients (ArrayCoefficients::makeHighPass (44100.0, 20.0f, 0.707f)))
+    , lowpassCoefficients (new Coefficients (ArrayCoefficients::makeLowPass (44100.0, 20000.0f, 0.707f)))
 {
     for (int c = 0; c < 2; ++c)
     {
@@ -37,13 +37,13 @@ void OutputFilters::update (float hpf, float lpf, float reso) noexcept
 
     // Same numbers as Coefficients::makeHighPass/makeLowPass, assigned in
     // place: both channels' filters share these objects.
-    if (! juce::exactlyEqual (h, lastHpf) || ! juce::exactlyEqual (q, lastReso))
+    if (!juce::exactlyEqual (h, lastHpf) || !juce::exactlyEqual (q, lastReso))
     {
         *highpassCoefficients = ArrayCoefficients::makeHighPass (sampleRate, h, q);
         lastHpf = h;
     }
 
-    if (! juce::exactlyEqual (l, lastLpf) || ! juce::exactlyEqual (q, lastReso))
+    if (!juce::exactlyEqual (l, lastLpf) || !juce::exactlyEqual (q, lastReso))
     {
         *lowpassCoefficients = ArrayCoefficients::makeLowPass (sampleRate, l, q);
         lastLpf = l;

@@ -3,9 +3,9 @@
 QuorvaleFXProcessor::QuorvaleFXProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "PARAMS", createParameterLayout()),
-      presetManager (*this)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , apvts (*this, nullptr, "PARAMS", createParameterLayout())
+    , presetManager (*this)
 {
     const auto ids = getParameterIdsInHostOrder();
     jassert (ids.size() == numParameters);
@@ -34,7 +34,7 @@ void QuorvaleFXProcessor::prepareToPlay (double newSampleRate, int maximumBlockS
 
     dryBuffer.setSize (2, juce::jmax (maximumBlockSize, 16));
 
-    for (auto* smoother : { &inputGainSmoother, &outputGainSmoother })
+    for (auto* smoother : {&inputGainSmoother, &outputGainSmoother})
     {
         smoother->reset ((int) std::floor (0.02 * newSampleRate));
         smoother->setCurrentAndTargetValue (1.0f);
@@ -74,7 +74,4 @@ juce::AudioProcessorEditor* QuorvaleFXProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new QuorvaleFXProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new QuorvaleFXProcessor(); }

@@ -65,20 +65,20 @@ public:
     juce::AudioBuffer<float> dryBuffer;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainSmoother;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoother;
-    std::atomic<bool> clearRequested { false };
-    std::atomic<int32_t> midiFreezeHolds { 0 };
-    std::atomic<int32_t> pendingMidiSelect { -1 };
-    std::atomic<float> peakLeft { 0.0f };
-    std::atomic<float> peakRight { 0.0f };
-    std::atomic<bool> oscillationWarning { false };
-    std::atomic<bool> limiterEngaged { false };
-    std::atomic<float> modulationOffsets[2][5] {};
+    std::atomic<bool> clearRequested{false};
+    std::atomic<int32_t> midiFreezeHolds{0};
+    std::atomic<int32_t> pendingMidiSelect{-1};
+    std::atomic<float> peakLeft{0.0f};
+    std::atomic<float> peakRight{0.0f};
+    std::atomic<bool> oscillationWarning{false};
+    std::atomic<bool> limiterEngaged{false};
+    std::atomic<float> modulationOffsets[2][5]{};
     double oscillationSeconds = 0.0;
     double sampleRate = 44100.0;
 
 private:
-    std::array<std::atomic<float>*, numParameters> rawValues {};
-    std::array<juce::RangedAudioParameter*, numParameters> parameters {};
+    std::array<std::atomic<float>*, numParameters> rawValues{};
+    std::array<juce::RangedAudioParameter*, numParameters> parameters{};
 
     void consumeMidi (juce::MidiBuffer& midi) noexcept;
     double readTempo() const noexcept;

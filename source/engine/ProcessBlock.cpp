@@ -125,7 +125,7 @@ void QuorvaleFXProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         for (int c = 0; c < numChannels; ++c)
             outputFilters.process (c, buffer.getWritePointer (c), numSamples);
 
-    const auto wet = ! on ? 0.0f : (wetOnly ? 1.0f : mix);
+    const auto wet = !on ? 0.0f : (wetOnly ? 1.0f : mix);
     if (wet < 0.9999f)
     {
         const auto dryGain = 1.0f - wet;
@@ -146,7 +146,7 @@ void QuorvaleFXProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, in
 {
     auto* left = buffer.getWritePointer (0);
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
-    float peaks[2] {};
+    float peaks[2]{};
     auto outputSumOfSquares = 0.0f;
     auto engaged = false;
 

@@ -3,7 +3,7 @@
 
 namespace
 {
-const juce::Identifier stateVersionProperty { "stateVersion" };
+const juce::Identifier stateVersionProperty{"stateVersion"};
 constexpr int currentStateVersion = 2;
 } // namespace
 
@@ -19,14 +19,14 @@ void QuorvaleFXProcessor::getStateInformation (juce::MemoryBlock& destination)
 void QuorvaleFXProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+    if (xml == nullptr || !xml->hasTagName (apvts.state.getType()))
         return;
 
     auto state = juce::ValueTree::fromXml (*xml);
 
     // States written before they carried a version kept the filters of the
     // first release only for RPLS; every other algorithm starts them flat.
-    if (! state.hasProperty (stateVersionProperty))
+    if (!state.hasProperty (stateVersionProperty))
     {
         if ((int) getParamFromTree (state, "algorithm", 0.0f) != 0)
         {

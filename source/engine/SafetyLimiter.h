@@ -18,14 +18,14 @@ struct LimitedSample
 
 inline LimitedSample limit (float x) noexcept
 {
-    if (! std::isfinite (x))
-        return { 0.0f, true };
+    if (!std::isfinite (x))
+        return {0.0f, true};
 
     const auto magnitude = std::abs (x);
     if (magnitude <= limiterThreshold)
-        return { x, false };
+        return {x, false};
 
     const auto shaped = limiterThreshold + limiterHeadroom * std::tanh ((magnitude - limiterThreshold) / limiterKnee);
-    return { x < 0.0f ? -shaped : shaped, true };
+    return {x < 0.0f ? -shaped : shaped, true};
 }
 } // namespace safety

@@ -34,17 +34,29 @@ VisualizerState* SlotEngine::getAlgorithmStateByIndex (int algorithmIndex) noexc
 {
     switch (algorithmIndex)
     {
-        case 0: return &rpls.visualizer;
-        case 1: return &glut.visualizer;
-        case 2: return &cranes.visualizer;
-        case 3: return &barcode.visualizer;
-        case 4: return &reels.visualizer;
-        case 5: return &glaciers.visualizer;
-        case 6: return &otis.visualizer;
-        case 7: return &pools.visualizer;
-        case 8: return &amen.visualizer;
-        case 9: return &greyhole.visualizer;
-        case 10: return &slicer.visualizer;
-        default: return nullptr;
+        case 0:
+            return &rpls.visualizer;
+        case 1:
+            return &glut.visualizer;
+        case 2:
+            return &cranes.visualizer;
+        case 3:
+            return &barcode.visualizer;
+        case 4:
+            return &reels.visualizer;
+        case 5:
+            return &glaciers.visualizer;
+        case 6:
+            return &otis.visualizer;
+        case 7:
+            return &pools.visualizer;
+        case 8:
+            return &amen.visualizer;
+        case 9:
+            return &greyhole.visualizer;
+        case 10:
+            return &slicer.visualizer;
+        default:
+            return nullptr;
     }
 }

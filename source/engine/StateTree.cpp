@@ -2,8 +2,8 @@
 
 namespace
 {
-const juce::Identifier idProperty { "id" };
-const juce::Identifier valueProperty { "value" };
+const juce::Identifier idProperty{"id"};
+const juce::Identifier valueProperty{"value"};
 } // namespace
 
 void setParamInTree (juce::ValueTree& tree, const juce::String& id, float value)
@@ -15,10 +15,10 @@ void setParamInTree (juce::ValueTree& tree, const juce::String& id, float value)
         return;
     }
 
-    if (! tree.isValid())
+    if (!tree.isValid())
         return;
 
-    juce::ValueTree param { "PARAM" };
+    juce::ValueTree param{"PARAM"};
     param.setProperty (idProperty, id, nullptr);
     param.setProperty (valueProperty, (double) value, nullptr);
     tree.appendChild (param, nullptr);
@@ -27,7 +27,7 @@ void setParamInTree (juce::ValueTree& tree, const juce::String& id, float value)
 float getParamFromTree (const juce::ValueTree& tree, const juce::String& id, float defaultValue)
 {
     const auto child = tree.getChildWithProperty (idProperty, id);
-    if (! child.isValid())
+    if (!child.isValid())
         return defaultValue;
 
     return (float) (double) child.getProperty (valueProperty, (double) defaultValue);

@@ -24,13 +24,13 @@ struct VisualizerState
     VisualizerState& operator= (const VisualizerState&) = delete;
 
     std::atomic<float> peakBins[numBins];
-    std::atomic<float> writePosition { -1.0f };
+    std::atomic<float> writePosition{-1.0f};
     std::atomic<float> markers[numMarkers];
-    std::atomic<float> regionStart { -1.0f };
-    std::atomic<float> regionLength { 0.0f };
-    std::atomic<int32_t> numSlices { 0 };
-    std::atomic<int32_t> currentSlice { -1 };
-    std::atomic<float> activity { 0.0f };
+    std::atomic<float> regionStart{-1.0f};
+    std::atomic<float> regionLength{0.0f};
+    std::atomic<int32_t> numSlices{0};
+    std::atomic<int32_t> currentSlice{-1};
+    std::atomic<float> activity{0.0f};
 
     // Audio-thread bookkeeping, never read by the editor.
     int32_t binLength = 1;
