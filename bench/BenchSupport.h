@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+
+namespace bench
+{
+enum class Signal
+{
+    noise,
+    silence
+};
+
+// Runs the whole processBlock at 48 kHz stereo on a prepared processor and
+// reports the real-time factor: seconds of audio processed per CPU second.
+// `configure` sets parameters (by id, real values) before the run.
+inline void runProcessBlock (benchmark::State& state, int blockSize, Signal signal,
+                             const std::function<void (QuorvaleFXProcessor&)>& configure = {})
+{
+    constexpr double sampleRate = 48000.0;
+    QuorvaleFXProcessor processor;
+    if (configure)
+        configure (processor);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> source (2, blockSize * 64);
+    juce::Random random (1234);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < source.getNumSamples(); ++i)
+            source.setSample (c, i, signal == Signal::noise ? random.nextFloat() * 0.5f - 0.25f : 0.0f);
+
+    juce::MidiBuffer midi;
+    int offset = 0;
+
+    // Fill the buffers first so the measured blocks see steady-state work.
+    const auto warmUpBlocks = (int) (sampleRate * 2.0) / blockSize;
+    for (int b = 0; b < warmUpBlocks; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, source, c, offset, blockSize);
+        offset = (offset + blockSize) % source.getNumSamples();
+        processor.processBlock (buffer, midi);
+    }
+
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, source, c, offset, blockSize);
+        offset = (offset + blockSize) % source.getNumSamples();
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.counters["realtime_x"] =
+        benchmark::Counter ((double) blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Sets a parameter to a real (not normalised) value by id.
+inline void setParameter (QuorvaleFXProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    jassert (parameter != nullptr);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+// Selects algorithm index a (0 to 10) in slot A and b in slot B (-1 = OFF).
+inline void selectAlgorithms (QuorvaleFXProcessor& processor, int a, int b = -1)
+{
+    setParameter (processor, "algorithm", (float) a);
+    setParameter (processor, "algorithm_b", (float) (b + 1));
+}
+} // namespace bench

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "engine/PluginProcessor.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace testing_support
+{
+// Sets a parameter to a real (not normalised) value by id, as a host would.
+inline void setParameter (QuorvaleFXProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    jassert (parameter != nullptr);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+inline float getParameter (QuorvaleFXProcessor& processor, const juce::String& id)
+{
+    return processor.apvts.getRawParameterValue (id)->load();
+}
+
+// Selects algorithm index a (0 to 10) in slot A and b in slot B (-1 = OFF).
+inline void selectAlgorithms (QuorvaleFXProcessor& processor, int a, int b = -1)
+{
+    setParameter (processor, "algorithm", (float) a);
+    setParameter (processor, "algorithm_b", (float) (b + 1));
+}
+
+// Runs processBlock over `input` in blocks of `blockSize`, returning the output.
+inline juce::AudioBuffer<float> render (QuorvaleFXProcessor& processor, const juce::AudioBuffer<float>& input,
+                                        int blockSize)
+{
+    juce::AudioBuffer<float> output (input);
+    juce::AudioBuffer<float> block (input.getNumChannels(), blockSize);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < input.getNumSamples(); start += blockSize)
+    {
+        const auto n = juce::jmin (blockSize, input.getNumSamples() - start);
+        block.setSize (input.getNumChannels(), n, false, false, true);
+        for (int c = 0; c < input.getNumChannels(); ++c)
+            block.copyFrom (c, 0, input, c, start, n);
+        processor.processBlock (block, midi);
+        for (int c = 0; c < input.getNumChannels(); ++c)
+            output.copyFrom (c, start, block, c, 0, n);
+    }
+
+    return output;
+}
+
+inline juce::AudioBuffer<float> makeNoise (int channels, int samples, float amplitude, juce::int64 seed = 42)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    juce::Random random (seed);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * amplitude);
+    return buffer;
+}
+
+inline juce::AudioBuffer<float> makeImpulse (int channels, int samples, int at = 0, float value = 1.0f)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    buffer.clear();
+    for (int c = 0; c < channels; ++c)
+        buffer.setSample (c, at, value);
+    return buffer;
+}
+
+inline bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                return false;
+    return true;
+}
+} // namespace testing_support
