@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+
 QuorvaleFXProcessor::QuorvaleFXProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -40,7 +41,7 @@ void QuorvaleFXProcessor::prepareToPlay (double newSampleRate, int maximumBlockS
         smoother->setCurrentAndTargetValue (1.0f);
     }
 
-    oscillationSeconds = 0.0;
+    oscillationDetector.reset();
 }
 
 bool QuorvaleFXProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DriftGenerator.h"
+#include "OscillationDetector.h"
 #include "OutputFilters.h"
 #include "ParameterLayout.h"
 #include "SlotEngine.h"
@@ -73,7 +74,7 @@ public:
     std::atomic<bool> oscillationWarning{false};
     std::atomic<bool> limiterEngaged{false};
     std::atomic<float> modulationOffsets[2][5]{};
-    double oscillationSeconds = 0.0;
+    OscillationDetector oscillationDetector; // holds the oscillation time in seconds
     double sampleRate = 44100.0;
 
 private:

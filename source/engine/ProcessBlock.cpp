@@ -177,14 +177,7 @@ void QuorvaleFXProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, in
     limiterEngaged.store (engaged, std::memory_order_relaxed);
 
     const auto count = (float) (numChannels * numSamples);
-    const auto inputLevel = std::sqrt (inputSumOfSquares / count);
-    const auto outputLevel = std::sqrt (outputSumOfSquares / count);
-    const auto blockSeconds = numSamples / sampleRate;
-
-    if (inputLevel < 0.005f && outputLevel > 0.35f)
-        oscillationSeconds += blockSeconds;
-    else
-        oscillationSeconds = juce::jmax (0.0, oscillationSeconds - 4.0 * blockSeconds);
-
-    oscillationWarning.store (oscillationSeconds > 1.0, std::memory_order_relaxed);
+    const auto warning = oscillationDetector.update (std::sqrt (inputSumOfSquares / count),
+                                                     std::sqrt (outputSumOfSquares / count), numSamples, sampleRate);
+    oscillationWarning.store (warning, std::memory_order_relaxed);
 }

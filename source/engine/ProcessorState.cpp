@@ -38,5 +38,12 @@ void QuorvaleFXProcessor::setStateInformation (const void* data, int sizeInBytes
         state.setProperty (stateVersionProperty, currentStateVersion, nullptr);
     }
 
+    // A parameter the stored state does not mention keeps its current value
+    // (older states know fewer parameters); installing a tree without its
+    // child would otherwise reset it to the default.
+    for (const auto& id : getParameterIdsInHostOrder())
+        if (! state.getChildWithProperty ("id", id).isValid())
+            setParamInTree (state, id, apvts.getRawParameterValue (id)->load());
+
     apvts.replaceState (state);
 }

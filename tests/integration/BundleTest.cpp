@@ -1,0 +1,164 @@
+// Loads the built .vst3 bundle through JUCE's VST3 hosting, as a DAW does, and
+// checks what a host sees of it.
+#include "PluginHost.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const juce::File bundleFile { QUORVALE_BUNDLE_PATH };
+
+class BundleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto error = pluginHost.load (bundleFile, 48000.0, 512);
+        ASSERT_TRUE (error.isEmpty()) << error;
+    }
+
+    juce::AudioProcessorParameter* parameterNamed (const juce::String& name)
+    {
+        const auto index = pluginHost.findParameter (name);
+        return index >= 0 ? pluginHost.getInstance()->getParameters()[index] : nullptr;
+    }
+
+    host::PluginHost pluginHost;
+};
+
+TEST_F (BundleTest, PresentsItsIdentityBusesAndTimingToTheHost)
+{
+    const auto& description = pluginHost.getDescription();
+    EXPECT_EQ (description.name, "Quorvale FX");
+    EXPECT_EQ (description.manufacturerName, "Studio Tavri");
+    EXPECT_EQ (description.version, "2.0.1");
+    EXPECT_EQ (description.category, "Fx");
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_FALSE (description.isInstrument);
+
+    auto* instance = pluginHost.getInstance();
+    EXPECT_TRUE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+    EXPECT_EQ (instance->getLatencySamples(), 0);
+    EXPECT_DOUBLE_EQ (instance->getTailLengthSeconds(), 5.0);
+
+    ASSERT_EQ (instance->getBusCount (true), 1);
+    ASSERT_EQ (instance->getBusCount (false), 1);
+    EXPECT_EQ (instance->getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (instance->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (instance->getBus (true, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (instance->getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+}
+
+TEST_F (BundleTest, ExposesTheParametersInOrderPlusOnlyTheWrappersBypass)
+{
+    const auto& parameters = pluginHost.getInstance()->getParameters();
+    ASSERT_EQ (parameters.size(), 117);
+
+    const std::pair<int, const char*> landmarks[] = {
+        { 0, "On" },          { 10, "Scale" },          { 11, "Algorithm" },          { 12, "Stereo Width" },
+        { 13, "Delay Time" }, { 57, "Pitch" },          { 58, "TIME Sync" },          { 62, "SL Sync" },
+        { 63, "B: Algorithm" }, { 64, "B: Blend" },     { 65, "B: Stereo Width" },    { 66, "B: Delay Time" },
+        { 111, "B: TIME Sync" }, { 115, "B: SL Sync" }, { 116, "Bypass" },
+    };
+    for (const auto& [index, name] : landmarks)
+        EXPECT_EQ (parameters[index]->getName (64), name) << "index " << index;
+
+    for (auto* parameter : parameters)
+    {
+        const auto name = parameter->getName (64);
+        EXPECT_FALSE (name.containsIgnoreCase ("program")) << name;
+        EXPECT_FALSE (name.containsIgnoreCase ("MIDI CC")) << name;
+    }
+
+    EXPECT_EQ (pluginHost.getBypassParameter(), parameters[116]);
+}
+
+TEST_F (BundleTest, AcceptsMatchingMonoOrStereoLayoutsOnly)
+{
+    struct Case
+    {
+        int inputs, outputs;
+        bool accepted;
+    };
+    const Case cases[] = { { 1, 1, true }, { 2, 2, true }, { 1, 2, false }, { 2, 1, false },
+                           { 4, 4, false }, { 6, 6, false } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (pluginHost.setChannelLayout (c.inputs, c.outputs), c.accepted)
+            << c.inputs << " in, " << c.outputs << " out";
+
+    ASSERT_TRUE (pluginHost.setChannelLayout (2, 2));
+}
+
+TEST_F (BundleTest, ProcessesAudioWithinTheLimiterCeiling)
+{
+    host::RenderSettings settings;
+    const auto input = host::makeDemoSignal (settings.sampleRate, 2.0);
+
+    pluginHost.setParameterText (pluginHost.findParameter ("Mix"), "1");
+    pluginHost.setParameterText (pluginHost.findParameter ("Output Gain"), "12");
+    const auto result = pluginHost.render (input, settings);
+
+    ASSERT_EQ (result.output.getNumSamples(), input.getNumSamples());
+    EXPECT_GT (result.rms, 0.01f);
+    EXPECT_LE (result.peak, 0.96605086f);
+
+    double difference = 0.0;
+    for (int i = 0; i < input.getNumSamples(); ++i)
+        difference += std::abs (result.output.getSample (0, i) - input.getSample (0, i));
+    EXPECT_GT (difference / input.getNumSamples(), 0.01) << "the output should not be the input";
+}
+
+TEST_F (BundleTest, MonoLayoutProcessesOneChannel)
+{
+    ASSERT_TRUE (pluginHost.setChannelLayout (1, 1));
+    host::RenderSettings settings;
+    const auto input = host::makeDemoSignal (settings.sampleRate, 1.0, 1);
+    const auto result = pluginHost.render (input, settings);
+
+    EXPECT_EQ (result.output.getNumChannels(), 1);
+    EXPECT_GT (result.rms, 0.01f);
+}
+
+TEST_F (BundleTest, CarriesItsStateToAnotherInstanceThroughTheHost)
+{
+    const std::pair<const char*, const char*> settings[] = {
+        { "Mix", "0.8" }, { "Algorithm", "GLACIERS" }, { "B: Algorithm", "BARCODE" }, { "Highpass", "120" },
+        { "Drift", "0.25" },
+    };
+    for (const auto& [name, value] : settings)
+        ASSERT_TRUE (pluginHost.setParameterText (pluginHost.findParameter (name), value)) << name;
+
+    const auto state = pluginHost.getState();
+    ASSERT_GT (state.getSize(), 8u);
+
+    host::PluginHost other;
+    ASSERT_TRUE (other.load (bundleFile).isEmpty());
+    other.setState (state);
+
+    const auto& mine = pluginHost.getInstance()->getParameters();
+    const auto& theirs = other.getInstance()->getParameters();
+    ASSERT_EQ (mine.size(), theirs.size());
+    for (int i = 0; i < mine.size(); ++i)
+        EXPECT_NEAR (theirs[i]->getValue(), mine[i]->getValue(), 1.0e-6f) << mine[i]->getName (64);
+
+    EXPECT_EQ (theirs[pluginHost.findParameter ("Algorithm")]->getCurrentValueAsText(), "GLACIERS");
+    EXPECT_EQ (theirs[pluginHost.findParameter ("B: Algorithm")]->getCurrentValueAsText(), "BARCODE");
+    EXPECT_EQ (theirs[pluginHost.findParameter ("Highpass")]->getCurrentValueAsText().getFloatValue(), 120.0f);
+}
+
+TEST_F (BundleTest, BypassPassesAudioUnchanged)
+{
+    pluginHost.setParameterText (pluginHost.findParameter ("Output Gain"), "12");
+    pluginHost.getBypassParameter()->setValueNotifyingHost (1.0f);
+
+    host::RenderSettings settings;
+    const auto input = host::makeDemoSignal (settings.sampleRate, 1.0);
+    const auto result = pluginHost.render (input, settings);
+
+    for (int c = 0; c < input.getNumChannels(); ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (result.output.getSample (c, i), input.getSample (c, i)) << "channel " << c << " sample " << i;
+}
+} // namespace

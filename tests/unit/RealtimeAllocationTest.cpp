@@ -1,0 +1,214 @@
+// Proves the audio thread never touches the heap: every allocation made on the
+// processing thread while the flag is up is counted, through operator new and
+// through malloc (JUCE's HeapBlock and AudioBuffer use malloc directly).
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+namespace
+{
+thread_local bool countingThisThread = false;
+int* volatile escapedPointer = nullptr;
+std::atomic<long> allocationsSeen { 0 };
+
+void noteAllocation() noexcept
+{
+    if (countingThisThread)
+        allocationsSeen.fetch_add (1, std::memory_order_relaxed);
+}
+} // namespace
+
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__has_feature)
+    #define QUORVALE_COUNT_MALLOC 1
+#elif defined(__has_feature)
+    #if ! __has_feature(address_sanitizer)
+        #define QUORVALE_COUNT_MALLOC 1
+    #endif
+#endif
+
+#if QUORVALE_COUNT_MALLOC
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
+
+    void* malloc (size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (size_t count, size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* pointer, size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc (pointer, size);
+    }
+}
+
+void* operator new (size_t size)
+{
+    noteAllocation();
+    if (auto* p = __libc_malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[] (size_t size)
+{
+    return operator new (size);
+}
+
+void operator delete (void* p) noexcept
+{
+    std::free (p);
+}
+
+void operator delete[] (void* p) noexcept
+{
+    std::free (p);
+}
+
+void operator delete (void* p, size_t) noexcept
+{
+    std::free (p);
+}
+
+void operator delete[] (void* p, size_t) noexcept
+{
+    std::free (p);
+}
+#endif
+
+namespace
+{
+// Every parameter the automation moves, by normalised value; a fixed seed
+// makes a failure repeatable.
+void automate (QuorvaleFXProcessor& processor, juce::Random& random)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        if (random.nextInt (8) != 0)
+            continue;
+        parameter->setValueNotifyingHost (random.nextFloat());
+    }
+}
+
+class FixedTempo : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm.load());
+        return info;
+    }
+
+    std::atomic<double> bpm { 120.0 };
+};
+
+long allocationsWhileProcessing (int algorithmA, int algorithmB, int blocks, bool automateEveryBlock)
+{
+    QuorvaleFXProcessor processor;
+    FixedTempo tempo;
+    processor.setPlayHead (&tempo);
+    testing_support::selectAlgorithms (processor, algorithmA, algorithmB);
+    testing_support::setParameter (processor, "drift", 0.7f);
+    testing_support::setParameter (processor, "scale", 2.0f);
+    processor.prepareToPlay (48000.0, 512);
+
+    juce::Random random (algorithmA * 31 + algorithmB);
+    auto input = testing_support::makeNoise (2, 512, 0.5f, algorithmA + 100);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (256);
+
+    allocationsSeen = 0;
+    for (int block = 0; block < blocks; ++block)
+    {
+        // Automation and MIDI arrive from the host side between blocks.
+        if (automateEveryBlock || block % 16 == 0)
+        {
+            automate (processor, random);
+            testing_support::selectAlgorithms (processor, algorithmA, algorithmB);
+            tempo.bpm = random.nextInt (4) == 0 ? 0.0 : 40.0 + random.nextFloat() * 200.0;
+        }
+        if (block % 7 == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36 + random.nextInt (40), (juce::uint8) 100), 3);
+        if (block % 11 == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, random.nextInt (36), (juce::uint8) 100), 5);
+        if (block % 13 == 0)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 123, 0), 9);
+        if (block % 97 == 0)
+            processor.clearRequested = true;
+
+        const auto size = block % 5 == 0 ? 1 + random.nextInt (512) : 512;
+        buffer.setSize (2, size, false, false, true);
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, input, c, 0, size);
+
+        std::thread audioThread (
+            [&]
+            {
+                countingThisThread = true;
+                processor.processBlock (buffer, midi);
+                countingThisThread = false;
+            });
+        audioThread.join();
+    }
+
+    return allocationsSeen.load();
+}
+} // namespace
+
+TEST (Realtime, ProcessingNeverAllocatesInAnyAlgorithmPair)
+{
+#if ! QUORVALE_COUNT_MALLOC
+    GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
+#endif
+    // Every algorithm in slot A, each time with a different one in slot B.
+    for (int a = 0; a < 11; ++a)
+    {
+        const auto b = (a + 3) % 12 - 1; // -1 is slot B off
+        EXPECT_EQ (allocationsWhileProcessing (a, b, 300, true), 0) << "slot A " << a << ", slot B " << b;
+    }
+}
+
+TEST (Realtime, ThousandsOfBlocksWithAutomationStayOffTheHeap)
+{
+#if ! QUORVALE_COUNT_MALLOC
+    GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
+#endif
+    EXPECT_EQ (allocationsWhileProcessing (1, 8, 4000, false), 0);
+}
+
+TEST (Realtime, TheCounterSeesAnAllocationOnTheAudioThread)
+{
+#if ! QUORVALE_COUNT_MALLOC
+    GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
+#endif
+    allocationsSeen = 0;
+    std::thread thread (
+        []
+        {
+            countingThisThread = true;
+            juce::AudioBuffer<float> buffer (2, 100);
+            escapedPointer = new int (3);
+            delete escapedPointer;
+            countingThisThread = false;
+        });
+    thread.join();
+    EXPECT_GE (allocationsSeen.load(), 2);
+}
