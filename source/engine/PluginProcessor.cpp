@@ -41,7 +41,7 @@ void QuorvaleFXProcessor::prepareToPlay (double newSampleRate, int maximumBlockS
         smoother->setCurrentAndTargetValue (1.0f);
     }
 
-    oscillationDetector.reset();
+    oscillationSeconds = 0.0;
 }
 
 bool QuorvaleFXProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -74,7 +74,7 @@ public:
     std::atomic<bool> oscillationWarning{false};
     std::atomic<bool> limiterEngaged{false};
     std::atomic<float> modulationOffsets[2][5]{};
-    OscillationDetector oscillationDetector; // holds the oscillation time in seconds
+    double oscillationSeconds = 0.0;
     double sampleRate = 44100.0;
 
 private:

@@ -177,7 +177,7 @@ void QuorvaleFXProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, in
     limiterEngaged.store (engaged, std::memory_order_relaxed);
 
     const auto count = (float) (numChannels * numSamples);
-    const auto warning = oscillationDetector.update (std::sqrt (inputSumOfSquares / count),
-                                                     std::sqrt (outputSumOfSquares / count), numSamples, sampleRate);
+    const auto warning = advanceOscillationTime (oscillationSeconds, std::sqrt (inputSumOfSquares / count),
+                                                 std::sqrt (outputSumOfSquares / count), numSamples, sampleRate);
     oscillationWarning.store (warning, std::memory_order_relaxed);
 }

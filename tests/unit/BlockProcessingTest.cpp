@@ -324,22 +324,22 @@ TEST (OutputFilters, RemakeOnlyTheCoefficientsWhoseSettingsChanged)
 
 TEST (OscillationDetectorTiming, WarnsAfterOneSecondAndClearsFourTimesFaster)
 {
-    OscillationDetector detector;
     constexpr double rate = 48000.0;
+    double seconds = 0.0;
 
     // Blocks of 512 samples: the 94th block takes the time past one second.
-    int blocks = 0;
-    while (! detector.update (0.001f, 0.5f, 512, rate) && blocks < 1000)
+    int blocks = 1;
+    while (! advanceOscillationTime (seconds, 0.001f, 0.5f, 512, rate) && blocks < 1000)
         ++blocks;
-    EXPECT_EQ (blocks + 1, 94);
+    EXPECT_EQ (blocks, 94);
 
     // After 1.2 s of oscillation, 40 ms of normal audio keep the lamp lit and
     // 60 ms put it out.
-    detector.seconds = 1.2;
-    EXPECT_TRUE (detector.update (0.2f, 0.5f, 1920, rate));
-    EXPECT_FALSE (detector.update (0.001f, 0.2f, 960, rate));
+    seconds = 1.2;
+    EXPECT_TRUE (advanceOscillationTime (seconds, 0.2f, 0.5f, 1920, rate));
+    EXPECT_FALSE (advanceOscillationTime (seconds, 0.001f, 0.2f, 960, rate));
 
     for (int i = 0; i < 100; ++i)
-        detector.update (0.0f, 0.0f, 480, rate);
-    EXPECT_EQ (detector.seconds, 0.0);
+        advanceOscillationTime (seconds, 0.0f, 0.0f, 480, rate);
+    EXPECT_EQ (seconds, 0.0);
 }
