@@ -1,11 +1,36 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+// Tests never see the real user's folders: unless CTest already pointed HOME
+// at a test folder, point it at a fresh one under /tmp.
+// Returns the folder it made, to be removed afterwards.
+static std::string useTestHome()
+{
+    const char* home = std::getenv ("HOME");
+    if (home != nullptr && std::string (home).find ("test-home") != std::string::npos)
+        return {};
+
+    const auto testHome = "/tmp/quorvale-test-home-" + std::to_string ((long) getpid());
+    setenv ("HOME", testHome.c_str(), 1);
+    setenv ("XDG_CONFIG_HOME", (testHome + "/.config").c_str(), 1);
+    return testHome;
+}
+
 // JUCE's message manager and singletons must exist for the processor and the
 // preset code, as they do inside a host.
 int main (int argc, char** argv)
 {
+    const auto madeHome = useTestHome();
     testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    const auto result = RUN_ALL_TESTS();
+
+    if (! madeHome.empty())
+        juce::File (madeHome).deleteRecursively();
+
+    return result;
 }

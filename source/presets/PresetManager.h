@@ -1,17 +1,61 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "PresetCategories.h"
+#include "PresetEntry.h"
+#include "PresetFolder.h"
+
+#include <juce_data_structures/juce_data_structures.h>
 
 class QuorvaleFXProcessor;
 
-// Placeholder until the preset bank is built: an empty list.
+// The processor's preset manager: the sorted list of factory and user presets,
+// loading onto the processor's default state, saving user preset files, and
+// the A/B compare store. Used on the message thread only (the first scan runs
+// in the processor's constructor).
 class PresetManager
 {
 public:
-    explicit PresetManager (QuorvaleFXProcessor& owner) : processor (owner) {}
+    explicit PresetManager (QuorvaleFXProcessor& owner);
 
+    // Rebuilds the list from the factory bank and the user preset folder.
+    void scanPresets();
+
+    // Loads presets[index] onto the default state; an index outside the list,
+    // or a document that no longer reads, changes nothing.
+    void loadPreset (int index);
+    void applyPresetXml (const juce::XmlElement& root);
+
+    // Loads the next (+1) or previous (-1) entry, wrapping round the list.
+    void stepPreset (int direction);
+
+    juce::String getCurrentPresetName() const;
+    int getCurrentPresetIndex() const;
+
+    // Writes the current settings as a user preset file and rescans. False
+    // when the trimmed name is empty or the file could not be written; then
+    // nothing changes.
+    bool savePreset (const juce::String& name, const juce::String& category);
+
+    void copyCurrentToOther();
+    void toggleAB();
+
+    // Fields in this order; the editor reads presets and isB directly.
 private:
     QuorvaleFXProcessor& processor;
+
+public:
+    juce::Array<PresetEntry> presets;
+
+private:
+    juce::ValueTree otherState;
+    juce::String lastLoadedName;
+
+public:
+    bool isB = false; // true while compare state B is live
+
+private:
+    bool isWetOnlyLocked() const;
+    void keepLockedWetOnly (juce::ValueTree& newState, bool locked) const;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

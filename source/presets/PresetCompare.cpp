@@ -1,0 +1,22 @@
+#include "PresetManager.h"
+#include "engine/PluginProcessor.h"
+
+void PresetManager::copyCurrentToOther() { otherState = processor.apvts.copyState(); }
+
+void PresetManager::toggleAB()
+{
+    // copyState already returns a deep copy, root properties included, so
+    // "presetName" and "uiScale" travel with their settings.
+    auto current = processor.apvts.copyState();
+    if (!otherState.isValid())
+        otherState = current.createCopy();
+
+    auto toLoad = otherState;
+    otherState = current;
+
+    // The lock itself always stays as it is live, and while on, so does
+    // "wet_only".
+    keepLockedWetOnly (toLoad, isWetOnlyLocked());
+    processor.apvts.replaceState (toLoad);
+    isB = !isB;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <optional>
+
+// The preset document: root "QuorvalePreset" holding one "PARAM" (id, value)
+// per stored parameter. Readers are lenient about tag case and about every
+// attribute other than "name", "category", "id" and "value".
+namespace PresetDocument
+{
+extern const char* const rootTag;
+extern const char* const paramTag;
+extern const char* const fileExtension; // ".qvlp"
+
+bool isPresetRoot (const juce::XmlElement& element);
+bool isParamElement (const juce::XmlElement& element);
+
+// A "PARAM" value rounded to single precision; missing reads as 0. Texts such
+// as "inf", "nan" or a magnitude beyond float range give no value, so a
+// hand-edited file can never push a non-finite number into a parameter.
+std::optional<float> readValue (const juce::XmlElement& param);
+
+// The document that savePreset writes: the five root attributes, then every
+// "PARAM" child of the state in tree order. Root properties are not written.
+std::unique_ptr<juce::XmlElement> createUserDocument (const juce::String& name, const juce::String& category,
+                                                      const juce::ValueTree& state);
+} // namespace PresetDocument

@@ -1,0 +1,203 @@
+#include "PresetTestSupport.h"
+#include "engine/StateTree.h"
+#include "presets/PresetDocument.h"
+
+using preset_testing::frozenPondIndex;
+class PresetSavingTest : public preset_testing::UserPresetFolderTest
+{
+};
+
+namespace
+{
+juce::Array<juce::File> filesIn (const juce::File& folder)
+{
+    return folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+}
+} // namespace
+
+TEST_F (PresetSavingTest, SavesUnderTheTrimmedNameAndTheLegalFileName)
+{
+    const auto longName = juce::String::repeatedString ("Long name ", 15); // 150 characters, no "."
+    struct Case
+    {
+        juce::String name;
+        juce::String category;
+        juce::String expectedName;
+        juce::String expectedFileName;
+    };
+    const Case cases[] = {
+        {"  Night Pad  ", "Ambient", "Night Pad", "Ambient_Night Pad.qvlp"},
+        {"A/B: test", "Live", "A/B: test", "Live_AB test.qvlp"},
+        {"\t\"Quoted\" #1 @home, <ok>; *^|?\\ \n", "Drums", "\"Quoted\" #1 @home, <ok>; *^|?\\",
+         "Drums_Quoted 1 home ok .qvlp"},
+        {longName, "Texture", longName.trim(), ("Texture_" + longName.trim()).substring (0, 128) + ".qvlp"},
+        {"Odd", "Not A Category", "Odd", "Not A Category_Odd.qvlp"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.expectedFileName);
+        ASSERT_TRUE (manager().savePreset (c.name, c.category));
+
+        const auto file = folder.getChildFile (c.expectedFileName);
+        ASSERT_TRUE (file.existsAsFile());
+        const auto root = juce::parseXML (file);
+        ASSERT_NE (root, nullptr);
+        EXPECT_EQ (root->getTagName(), "QuorvalePreset");
+        EXPECT_EQ (root->getStringAttribute ("name"), c.expectedName);
+        EXPECT_EQ (root->getStringAttribute ("category"), c.category);
+        EXPECT_EQ (root->getStringAttribute ("formatVersion"), "1");
+        EXPECT_EQ (root->getStringAttribute ("author"), "User");
+        EXPECT_EQ (root->getStringAttribute ("pluginVersion"), "2.0.1");
+
+        EXPECT_EQ (manager().getCurrentPresetName(), c.expectedName);
+        EXPECT_EQ (processor->apvts.state.getProperty ("presetName").toString(), c.expectedName);
+        const auto index = manager().getCurrentPresetIndex();
+        ASSERT_GE (index, 0);
+        EXPECT_FALSE (manager().presets[index].isFactory);
+        EXPECT_EQ (manager().presets[index].file, file);
+    }
+
+    EXPECT_EQ (filesIn (folder).size(), (int) std::size (cases));
+}
+
+TEST_F (PresetSavingTest, SavedFileHasTheWrittenLayout)
+{
+    ASSERT_TRUE (manager().savePreset ("Layout", "Ambient"));
+    const auto text = folder.getChildFile ("Ambient_Layout.qvlp").loadFileAsString();
+
+    EXPECT_TRUE (
+        text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<QuorvalePreset formatVersion=\"1\""));
+    EXPECT_TRUE (text.endsWith ("</QuorvalePreset>\r\n"));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));
+    EXPECT_TRUE (text.contains ("\r\n  <PARAM id=\"on\" value=\"1.0\"/>\r\n"));
+
+    // One PARAM per parameter of the state, in tree order, and no root properties.
+    const auto root = juce::parseXML (text);
+    ASSERT_NE (root, nullptr);
+    const auto state = processor->apvts.copyState();
+    ASSERT_EQ (root->getNumChildElements(), state.getNumChildren());
+    for (int i = 0; i < state.getNumChildren(); ++i)
+        EXPECT_EQ (root->getChildElement (i)->getStringAttribute ("id"),
+                   state.getChild (i).getProperty ("id").toString());
+    EXPECT_FALSE (text.contains ("presetName"));
+}
+
+TEST_F (PresetSavingTest, ValueTextFormsReadBackExactly)
+{
+    juce::ValueTree state{"PARAMS"};
+    setParamInTree (state, "mix", 0.3f);
+    setParamInTree (state, "glut_size", 420.0f);
+    setParamInTree (state, "out_gain", -12.0f);
+    setParamInTree (state, "reso", 0.5f);
+    setParamInTree (state, "drift", 0.0f);
+
+    const auto document = PresetDocument::createUserDocument ("Forms", "Ambient", state);
+    const auto text = document->toString();
+    for (const auto* form : {R"(id="mix" value="0.300000011920929")", R"(id="glut_size" value="420.0")",
+                             R"(id="out_gain" value="-12.0")", R"(id="reso" value="0.5")", R"(id="drift" value="0.0")"})
+        EXPECT_TRUE (text.contains (form)) << form;
+
+    const auto parsed = juce::parseXML (text);
+    ASSERT_NE (parsed, nullptr);
+    for (const auto* param : parsed->getChildIterator())
+    {
+        const auto id = param->getStringAttribute ("id");
+        EXPECT_EQ (PresetDocument::readValue (*param).value_or (-1.0f), getParamFromTree (state, id, -2.0f)) << id;
+    }
+}
+
+TEST_F (PresetSavingTest, SavedPresetLoadsBackItsSettings)
+{
+    for (const auto& [id, v] : std::initializer_list<std::pair<const char*, float>>{
+             {"mix", 0.3f}, {"glut_size", 420.0f}, {"algorithm_b", 5.0f}, {"time_sync", 7.0f}, {"hpf", 333.0f}})
+        set (id, v);
+    const auto saved = snapshot();
+    ASSERT_TRUE (manager().savePreset ("Round Trip", "Vocal"));
+
+    manager().loadPreset (frozenPondIndex);
+    manager().loadPreset (manager().getCurrentPresetIndex() >= 0 ? indexOfUserPreset ("Round Trip") : -1);
+
+    EXPECT_EQ (manager().getCurrentPresetName(), "Round Trip");
+    for (const auto& [id, v] : snapshot())
+        EXPECT_FLOAT_EQ (v, saved.at (id)) << id;
+}
+
+TEST_F (PresetSavingTest, SavingTheSameNameAgainOverwritesTheFile)
+{
+    set ("mix", 0.2f);
+    ASSERT_TRUE (manager().savePreset ("Pad", "Ambient"));
+    set ("mix", 0.8f);
+    ASSERT_TRUE (manager().savePreset (" Pad ", "Ambient"));
+
+    const auto files = filesIn (folder);
+    ASSERT_EQ (files.size(), 1);
+    EXPECT_EQ (files[0].getFileName(), "Ambient_Pad.qvlp");
+    EXPECT_EQ (listedNames().size(), 51);
+
+    set ("mix", 0.5f);
+    manager().loadPreset (indexOfUserPreset ("Pad"));
+    EXPECT_FLOAT_EQ (value ("mix"), 0.8f);
+}
+
+TEST_F (PresetSavingTest, EmptyNameSavesNothing)
+{
+    for (const auto* name : {"", "   ", "\t\r\n "})
+        EXPECT_FALSE (manager().savePreset (name, "Ambient"));
+    EXPECT_FALSE (folder.exists());
+    EXPECT_EQ (manager().getCurrentPresetName(), "Init");
+}
+
+TEST_F (PresetSavingTest, NoNameOrCategoryLeavesThePresetFolder)
+{
+    const std::pair<const char*, const char*> hostile[] = {
+        {"..", ".."},
+        {"../../..", "etc/passwd"},
+        {"/", "/etc/passwd"},
+        {"~", "x"},
+        {"~root", "y"},
+        {"C:\\Windows", "System32"},
+        {"Live", "..\\..\\evil"},
+        {"", "."},
+        {"..", "/"},
+        {"./", "./"},
+        {"\\\\server\\share", "z"},
+    };
+
+    int expectedFiles = 0;
+    for (const auto& [category, name] : hostile)
+    {
+        SCOPED_TRACE (juce::String (category) + " | " + name);
+        const auto target = getUserPresetFile (folder, category, name);
+        EXPECT_EQ (target.getParentDirectory(), folder);
+        EXPECT_TRUE (target.getFileName().endsWith (".qvlp"));
+
+        ASSERT_TRUE (manager().savePreset (name, category));
+        ++expectedFiles;
+        EXPECT_TRUE (target.existsAsFile());
+        EXPECT_EQ (filesIn (folder).size(), expectedFiles);
+    }
+}
+
+TEST_F (PresetSavingTest, FailedSaveChangesNothing)
+{
+    manager().loadPreset (frozenPondIndex);
+
+    // The folder cannot be created: a file stands where a parent folder belongs.
+    companyFolder().getParentDirectory().createDirectory();
+    companyFolder().replaceWithText ("in the way");
+    EXPECT_FALSE (manager().savePreset ("Lost", "Ambient"));
+    EXPECT_EQ (manager().getCurrentPresetName(), "Frozen Pond");
+    EXPECT_EQ (manager().presets.size(), 50);
+    companyFolder().deleteFile();
+
+    // The file cannot be replaced: a folder holds its name. It survives, and no temporary is left.
+    ASSERT_TRUE (folder.getChildFile ("Ambient_Lost.qvlp").createDirectory());
+    folder.getChildFile ("Ambient_Lost.qvlp/keep.txt").replaceWithText ("kept");
+    EXPECT_FALSE (manager().savePreset ("Lost", "Ambient"));
+    EXPECT_EQ (manager().getCurrentPresetName(), "Frozen Pond");
+    EXPECT_EQ (manager().presets.size(), 50);
+    EXPECT_EQ (filesIn (folder).size(), 1);
+    EXPECT_EQ (folder.getChildFile ("Ambient_Lost.qvlp/keep.txt").loadFileAsString(), "kept");
+    EXPECT_EQ (processor->apvts.state.getProperty ("presetName").toString(), "Frozen Pond");
+}
