@@ -5,16 +5,17 @@
 #include <string>
 #include <unistd.h>
 
-// Tests never see the real user's folders: unless CTest already pointed HOME
-// at a test folder, point it at a fresh one under /tmp.
+// Tests never see the real user's folders: each test process gets a fresh
+// HOME of its own (CTest runs tests in parallel, and preset tests empty their
+// folder), under CTest's test folder or else under /tmp.
 // Returns the folder it made, to be removed afterwards.
 static std::string useTestHome()
 {
     const char* home = std::getenv ("HOME");
-    if (home != nullptr && std::string (home).find ("test-home") != std::string::npos)
-        return {};
+    const auto underTestFolder = home != nullptr && std::string (home).find ("test-home") != std::string::npos;
+    const auto base = underTestFolder ? std::string (home) : std::string ("/tmp");
 
-    const auto testHome = "/tmp/quorvale-test-home-" + std::to_string ((long) getpid());
+    const auto testHome = base + "/quorvale-test-home-" + std::to_string ((long) getpid());
     setenv ("HOME", testHome.c_str(), 1);
     setenv ("XDG_CONFIG_HOME", (testHome + "/.config").c_str(), 1);
     return testHome;
@@ -29,8 +30,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     const auto result = RUN_ALL_TESTS();
 
-    if (! madeHome.empty())
-        juce::File (madeHome).deleteRecursively();
+    juce::File (madeHome).deleteRecursively();
 
     return result;
 }

@@ -77,6 +77,7 @@ TEST_F (BlockProcessing, PrepareSizesTheDryBufferAndKeepsMidiHolds)
     EXPECT_EQ (processor.midiFreezeHolds.load(), 1);
 
     // A block longer than prepared grows the dry copy instead of overrunning it.
+    setParameter (processor, "on", 0.0f);
     const auto out = process (constant (2, 2048, 0.25f));
     EXPECT_GE (processor.dryBuffer.getNumSamples(), 2048);
     EXPECT_FLOAT_EQ (out.getSample (1, 2047), 0.25f);
