@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
 
 QuorvaleFXProcessor::QuorvaleFXProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -72,7 +73,7 @@ VisualizerState* QuorvaleFXProcessor::getAlgorithmState (int slot) noexcept
 
 juce::AudioProcessorEditor* QuorvaleFXProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuorvaleFXEditor (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new QuorvaleFXProcessor(); }

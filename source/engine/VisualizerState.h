@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 // Display record at the head of every algorithm state. The audio thread writes
 // it while processing; the editor's timer reads the display fields at any
@@ -36,12 +37,19 @@ struct VisualizerState
     int32_t binLength = 1;
     float binPeak = 0.0f;
     int32_t currentBin = 0;
+    // The write positions that fall into currentBin, [binFirst, binEnd), so
+    // that a sample staying in its bin needs no division. Empty until the
+    // first sample after resetBins works them out.
+    int32_t binFirst = 0;
+    int32_t binEnd = 0;
 
     void resetBins (int length) noexcept
     {
         binLength = length > 0 ? length : 1;
         binPeak = 0.0f;
         currentBin = 0;
+        binFirst = 0;
+        binEnd = 0;
         for (auto& bin : peakBins)
             bin.store (0.0f, std::memory_order_relaxed);
         for (auto& marker : markers)
@@ -60,6 +68,18 @@ struct VisualizerState
 
     void updatePeakBin (int position, float sample) noexcept
     {
+        if (position < binFirst || position >= binEnd)
+            moveToBinOf (position);
+
+        // Written without a branch: on noise the comparison is a coin toss.
+        const auto magnitude = sample < 0.0f ? -sample : sample;
+        binPeak = binPeak < magnitude ? magnitude : binPeak;
+    }
+
+    // The bin of a position is (position x 192) / binLength, truncated, held
+    // to 0..191; a change of bin shows the finished bin's peak.
+    void moveToBinOf (int position) noexcept
+    {
         auto bin = (int64_t) position * numBins / (int64_t) binLength;
         bin = bin >= numBins ? numBins - 1 : (bin < 0 ? 0 : bin);
 
@@ -70,9 +90,11 @@ struct VisualizerState
             currentBin = (int32_t) bin;
         }
 
-        const auto magnitude = sample < 0.0f ? -sample : sample;
-        if (magnitude > binPeak)
-            binPeak = magnitude;
+        // Bin b holds b x len <= p x 192 < (b + 1) x len; the first bin also
+        // takes every negative position and the last everything past the end.
+        const auto firstOf = [this] (int64_t b) { return (int32_t) ((b * binLength + numBins - 1) / numBins); };
+        binFirst = bin == 0 ? std::numeric_limits<int32_t>::min() : firstOf (bin);
+        binEnd = bin == numBins - 1 ? std::numeric_limits<int32_t>::max() : firstOf (bin + 1);
     }
 
     void updateActivity (float sumOfSquares, int count) noexcept;

@@ -1,0 +1,137 @@
+#include "PluginEditor.h"
+
+#include "engine/AlgorithmTable.h"
+#include "presets/PresetCategories.h"
+
+using Content = QuorvaleFXEditor::Content;
+
+void Content::showPage (int newPage)
+{
+    if (page == newPage)
+        return;
+
+    page = newPage;
+    rebindAttachments();
+    updatePage();
+}
+
+void Content::scatterSpores()
+{
+    const auto algorithm = processor.getAlgorithmIndex (page);
+    if (algorithm < 0 || algorithm >= numAlgorithmRows)
+        return;
+
+    const auto suffix = pageSuffix();
+    const auto& row = algorithmTable[algorithm];
+    juce::Random random;
+
+    for (int i = 0; i < row.numParams; ++i)
+    {
+        const auto& info = row.params[i];
+        auto* parameter = processor.apvts.getParameter (juce::String (info.id) + suffix);
+        if (parameter == nullptr)
+            continue;
+
+        // Kept below 1 so the top of the range is never drawn exactly.
+        const auto r = juce::jmin (random.nextFloat(), 0.9999999f);
+        const auto value = r * (info.sporeMax - info.sporeMin) + info.sporeMin;
+
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        parameter->endChangeGesture();
+    }
+}
+
+void Content::stepPreset (int direction)
+{
+    auto& presets = processor.presetManager;
+    const auto count = presets.presets.size();
+
+    if (count != 0)
+    {
+        const auto current = presets.getCurrentPresetIndex();
+        int target;
+        if (direction < 0)
+            target = current < 0 ? count - 1 : (current - 1 + count) % count;
+        else
+            target = current < 0 ? 0 : (current + 1) % count;
+
+        presets.loadPreset (target);
+    }
+
+    refreshPresetDisplay();
+}
+
+void Content::showPresetMenu()
+{
+    auto& presets = processor.presetManager;
+    presets.scanPresets();
+    const auto current = presets.getCurrentPresetIndex();
+
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&laf);
+
+    for (const auto& category : getPresetCategories())
+    {
+        juce::PopupMenu subMenu;
+        for (int i = 0; i < presets.presets.size(); ++i)
+        {
+            const auto& entry = presets.presets.getReference (i);
+            if (entry.category == category)
+                subMenu.addItem (i + 1, entry.isFactory ? entry.name : entry.name + " [user]", true, i == current);
+        }
+
+        if (subMenu.getNumItems() > 0)
+            menu.addSubMenu (category, subMenu, true);
+    }
+
+    juce::Component::SafePointer<Content> safeThis (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetNameButton),
+                        [safeThis] (int itemId)
+                        {
+                            if (safeThis == nullptr || itemId <= 0)
+                                return;
+
+                            safeThis->processor.presetManager.loadPreset (itemId - 1);
+                            safeThis->refreshPresetDisplay();
+                        });
+}
+
+void Content::showSaveDialog()
+{
+    auto* window = new juce::AlertWindow ("Save Preset", juce::String::fromUTF8 (u8"プリセット名とカテゴリを指定"),
+                                          juce::MessageBoxIconType::NoIcon, this);
+    window->addTextEditor ("name", processor.presetManager.getCurrentPresetName(), "Name");
+    window->addComboBox ("cat", getPresetCategories(), "Category");
+    window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    juce::Component::SafePointer<Content> safeThis (this);
+    juce::Component::SafePointer<juce::AlertWindow> safeWindow (window);
+
+    // The window deletes itself once dismissed, after this callback has read it.
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safeThis, safeWindow] (int result)
+                                 {
+                                     if (safeThis == nullptr || safeWindow == nullptr || result != 1)
+                                         return;
+
+                                     const auto name = safeWindow->getTextEditorContents ("name");
+                                     auto category = juce::String();
+                                     if (auto* box = safeWindow->getComboBoxComponent ("cat"))
+                                         category = box->getText();
+                                     if (category.isEmpty())
+                                         category = "Texture";
+
+                                     safeThis->processor.presetManager.savePreset (name, category);
+                                     safeThis->refreshPresetDisplay();
+                                 }),
+                             true);
+}
+
+void Content::toggleWetOnlyLock()
+{
+    // The click has already flipped the button.
+    processor.apvts.state.setProperty ("wetOnlyLock", lockButton.getToggleState(), nullptr);
+}

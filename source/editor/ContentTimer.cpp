@@ -1,0 +1,126 @@
+#include "PluginEditor.h"
+
+#include <cmath>
+
+using Content = QuorvaleFXEditor::Content;
+
+namespace
+{
+constexpr float visualiserStep = 1.0f / 30.0f;
+constexpr float levelDecay = 0.84f;
+constexpr float holdFall = 0.006f;
+constexpr float driftThreshold = 0.003f;
+constexpr float knobAnimationStep = 0.13f;
+constexpr float knobAnimationLimit = 628.32f;
+
+const juce::Identifier driftDeltaProperty ("driftDelta");
+} // namespace
+
+void Content::visibilityChanged()
+{
+    // Polling only while the editor can be seen.
+    if (isShowing())
+        startTimer (timerIntervalMs);
+    else
+        stopTimer();
+}
+
+void Content::parentHierarchyChanged() { visibilityChanged(); }
+
+void Content::timerCallback()
+{
+    const auto& apvts = processor.apvts;
+    const auto algorithmA = (int) apvts.getRawParameterValue ("algorithm")->load();
+    const auto algorithmB = (int) apvts.getRawParameterValue ("algorithm_b")->load() - 1;
+
+    const auto shown = processor.getAlgorithmIndex (page);
+    visualizerView.displayState = processor.getAlgorithmState (page);
+    visualizerView.isFrozen = apvts.getRawParameterValue ("freeze")->load() > 0.5f ||
+                              processor.midiFreezeHolds.load (std::memory_order_relaxed) > 0;
+    visualizerView.animationTime += visualiserStep;
+    visualizerView.repaint();
+
+    const auto peakLeft = processor.peakLeft.load (std::memory_order_relaxed);
+    const auto peakRight = processor.peakRight.load (std::memory_order_relaxed);
+    levelMeter.levelLeft = juce::jmax (levelMeter.levelLeft * levelDecay, peakLeft);
+    levelMeter.levelRight = juce::jmax (levelMeter.levelRight * levelDecay, peakRight);
+    levelMeter.holdLeft = juce::jmax (levelMeter.holdLeft - holdFall, levelMeter.levelLeft);
+    levelMeter.holdRight = juce::jmax (levelMeter.holdRight - holdFall, levelMeter.levelRight);
+    levelMeter.oscillationLamp = processor.oscillationWarning.load (std::memory_order_relaxed);
+    levelMeter.limiterLamp = processor.limiterEngaged.load (std::memory_order_relaxed);
+    levelMeter.repaint();
+
+    const auto presetName = processor.presetManager.getCurrentPresetName();
+    if (presetName != lastPresetName)
+    {
+        lastPresetName = presetName;
+        presetNameButton.setButtonText (presetName);
+    }
+
+    const juce::String abText (processor.presetManager.isB ? "B" : "A");
+    if (abButton.getButtonText() != abText)
+        abButton.setButtonText (abText);
+
+    const auto lock = (bool) apvts.state.getProperty ("wetOnlyLock", false);
+    if (lock != lockButton.getToggleState())
+        lockButton.setToggleState (lock, juce::dontSendNotification);
+
+    if (algorithmA != curAlgoA || algorithmB != curAlgoB)
+        updatePage();
+
+    const auto slot = juce::jlimit (0, 1, page);
+    if (shown >= 0)
+    {
+        const auto shownKnobs = getKnobsForAlgorithm (shown);
+        for (size_t i = 0; i < shownKnobs.size(); ++i)
+        {
+            auto& slider = shownKnobs[i]->slider;
+            const auto offset =
+                processor.modulationOffsets[slot][juce::jlimit (0, 4, (int) i)].load (std::memory_order_relaxed);
+            const auto shownDelta =
+                (float) static_cast<double> (slider.getProperties().getWithDefault (driftDeltaProperty, 0.0));
+
+            if (std::abs (shownDelta - offset) > driftThreshold)
+            {
+                slider.getProperties().set (driftDeltaProperty, (double) offset);
+                slider.repaint();
+            }
+        }
+    }
+
+    laf.animationPhase += knobAnimationStep;
+    if (laf.animationPhase > knobAnimationLimit)
+        laf.animationPhase = 0.0f;
+
+    if (shown >= 0)
+        for (auto* knob : getKnobsForAlgorithm (shown))
+            if (knob->slider.isMouseButtonDown())
+                knob->slider.repaint();
+
+    for (int k = firstFixedKnob; k < numKnobs; ++k)
+        if (knobs[(size_t) k].slider.isMouseButtonDown())
+            knobs[(size_t) k].slider.repaint();
+}
+
+void Content::parameterChanged (const juce::String& parameterID, float)
+{
+    if (parameterID != "algorithm" && parameterID != "algorithm_b")
+        return;
+
+    // May run on the audio thread: touch nothing here, rebuild on the
+    // message thread if the content still exists by then.
+    juce::Component::SafePointer<Content> safeThis (this);
+    juce::MessageManager::callAsync (
+        [safeThis]
+        {
+            if (safeThis != nullptr)
+                safeThis->updatePage();
+        });
+}
+
+void Content::refreshPresetDisplay()
+{
+    lastPresetName = processor.presetManager.getCurrentPresetName();
+    presetNameButton.setButtonText (lastPresetName);
+    abButton.setButtonText (processor.presetManager.isB ? "B" : "A");
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Two lamps ("OSC", "LIM") above a pair of peak bars on a -48..0 dB scale.
+// Holds no logic: the content's timer writes the fields and repaints.
+class LevelMeter : public juce::Component
+{
+public:
+    LevelMeter();
+    ~LevelMeter() override = default;
+
+    void paint (juce::Graphics& g) override;
+
+    float levelLeft = 0.0f;
+    float levelRight = 0.0f;
+    float holdLeft = 0.0f;
+    float holdRight = 0.0f;
+    bool oscillationLamp = false;
+    bool limiterLamp = false;
+
+    // Position of a linear gain on the meter's scale: 0 at -48 dB, 1 at 0 dB
+    // and above, negative below the scale.
+    static float scalePosition (float linearGain) noexcept;
+
+private:
+    void drawLamp (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& caption, bool lit,
+                   juce::Colour colour);
+    void drawBar (juce::Graphics& g, juce::Rectangle<float> area, float level, float hold);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter)
+};

@@ -1,0 +1,63 @@
+#include "PluginEditor.h"
+
+#include "Palette.h"
+
+namespace
+{
+const juce::Identifier uiScaleProperty ("uiScale");
+} // namespace
+
+QuorvaleFXEditor::QuorvaleFXEditor (QuorvaleFXProcessor& processorToUse)
+    : juce::AudioProcessorEditor (processorToUse)
+    , processor (processorToUse)
+    , content (processorToUse)
+    , tooltipWindow (this, tooltipDelayMs)
+{
+    setOpaque (true);
+    addAndMakeVisible (content);
+    content.setBounds (0, 0, designWidth, designHeight);
+
+    // Read before the editor gets any size: every resize below stores a new
+    // scale and would otherwise overwrite the one the project brought.
+    const auto storedScale = (float) static_cast<double> (processor.apvts.state.getProperty (uiScaleProperty, 1.0));
+    const auto scale = juce::jlimit (minimumScale, maximumScale, storedScale);
+
+    setResizable (true, true);
+    setResizeLimits (
+        juce::roundToInt ((float) designWidth * minimumScale), juce::roundToInt ((float) designHeight * minimumScale),
+        juce::roundToInt ((float) designWidth * maximumScale), juce::roundToInt ((float) designHeight * maximumScale));
+    getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    setSize (juce::roundToInt ((float) designWidth * scale), juce::roundToInt ((float) designHeight * scale));
+
+    setWantsKeyboardFocus (false);
+    disableKeyboardFocus (*this);
+}
+
+QuorvaleFXEditor::~QuorvaleFXEditor() = default;
+
+void QuorvaleFXEditor::paint (juce::Graphics& g) { g.fillAll (Palette::background); }
+
+void QuorvaleFXEditor::resized()
+{
+    const auto scale = (float) getWidth() / (float) designWidth;
+    content.setTransform (juce::AffineTransform::scale (scale));
+    processor.apvts.state.setProperty (uiScaleProperty, (double) scale, nullptr);
+}
+
+void QuorvaleFXEditor::disableKeyboardFocus (juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (dynamic_cast<juce::TextEditor*> (child) != nullptr)
+            continue;
+
+        if (dynamic_cast<juce::Slider*> (child) != nullptr || dynamic_cast<juce::ToggleButton*> (child) != nullptr ||
+            dynamic_cast<juce::TextButton*> (child) != nullptr || dynamic_cast<juce::ComboBox*> (child) != nullptr)
+        {
+            child->setWantsKeyboardFocus (false);
+            child->setMouseClickGrabsKeyboardFocus (false);
+        }
+
+        disableKeyboardFocus (*child);
+    }
+}

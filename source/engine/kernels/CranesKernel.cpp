@@ -1,0 +1,123 @@
+#include "CranesKernel.h"
+
+#include "../KernelCommon.h"
+
+namespace
+{
+// Folds a position into [0, len). A single wrap is the usual case; the floor
+// keeps a far-off position (a tiny loop against a long ring) at one step.
+inline double fold (double position, double len) noexcept
+{
+    if (position < 0.0 || position >= len)
+        position -= len * std::floor (position / len);
+    if (position >= len)
+        position -= len;
+    if (position < 0.0)
+        position += len;
+    return position;
+}
+} // namespace
+
+void prepareCranes (CranesState& state, double sampleRate, int /*maximumBlockSize*/)
+{
+    state.sampleRate = sampleRate;
+    state.ringLength = (int32_t) (sampleRate * 8.0);
+    state.ring.setSize (2, juce::jmax (0, state.ringLength));
+    state.ring.clear();
+    state.smoothedLength = 0.5;
+    state.smoothedSpeed = 1.0;
+    state.writeIndex = 0;
+    state.readHead = 0.0;
+    state.smoothedStart = 0.0;
+    state.visualizer.resetBins (state.ringLength);
+}
+
+void resetCranes (CranesState& state) noexcept
+{
+    state.ring.clear();
+    state.writeIndex = 0;
+    state.readHead = 0.0;
+    state.visualizer.clearBins();
+}
+
+void processCranes (CranesState& state, juce::AudioBuffer<float>& buffer) noexcept
+{
+    const kernel::BlockChannels io (buffer);
+    const auto ringLength = state.ringLength;
+    if (io.numChannels < 1 || ringLength < 1)
+        return;
+
+    auto* ringL = state.ring.getWritePointer (0);
+    auto* ringR = state.ring.getWritePointer (1);
+    auto& visualizer = state.visualizer;
+
+    const auto c = std::exp (-1.0 / ((state.smooth * 1000.0 + 5.0) * 0.001 * state.sampleRate));
+    const auto oneMinusC = 1.0 - c;
+    const auto speedTarget = (double) state.speed * oneMinusC;
+    const auto startTarget = (double) state.loopStart * oneMinusC;
+    const auto lengthTarget = (double) state.loopLength * oneMinusC;
+    const auto len = (double) ringLength;
+    const auto on = state.on;
+    const auto frozen = state.frozen;
+    const auto blend = state.blend;
+    const auto width = state.width;
+
+    auto writeIndex = state.writeIndex;
+    auto readHead = state.readHead;
+    auto smoothedSpeed = state.smoothedSpeed;
+    auto smoothedStart = state.smoothedStart;
+    auto smoothedLength = state.smoothedLength;
+    auto lastPosition = -1.0;
+    auto sumOfSquares = 0.0f;
+
+    for (int i = 0; i < io.numSamples; ++i)
+    {
+        const auto inL = io.left[i];
+        const auto inR = io.right[i];
+
+        if (!frozen)
+        {
+            ringL[writeIndex] = inL;
+            ringR[writeIndex] = inR;
+            visualizer.updatePeakBin (writeIndex, (inL + inR) * 0.5f);
+            if (++writeIndex == ringLength)
+                writeIndex = 0;
+        }
+
+        if (!on)
+            continue;
+
+        smoothedSpeed = speedTarget + c * smoothedSpeed;
+        smoothedStart = startTarget + c * smoothedStart;
+        smoothedLength = lengthTarget + c * smoothedLength;
+
+        const auto start = len * smoothedStart;
+        const auto loop = std::max (64.0, len * smoothedLength);
+        const auto position = fold (fold (readHead - start, loop) + start, len);
+
+        const auto sL = kernel::readInterpolated (ringL, ringLength, position);
+        const auto sR = kernel::readInterpolated (ringR, ringLength, position);
+
+        readHead = fold (readHead + smoothedSpeed, len);
+        lastPosition = position;
+
+        const auto wet = kernel::midSideWidth (sL, sR, width);
+        io.write (i, kernel::blendSample (inL, wet.left, blend), kernel::blendSample (inR, wet.right, blend));
+        sumOfSquares += wet.left * wet.left + wet.right * wet.right;
+    }
+
+    state.writeIndex = writeIndex;
+    state.readHead = readHead;
+    state.smoothedSpeed = smoothedSpeed;
+    state.smoothedStart = smoothedStart;
+    state.smoothedLength = smoothedLength;
+
+    visualizer.writePosition.store ((float) writeIndex / (float) ringLength, std::memory_order_relaxed);
+    visualizer.regionStart.store ((float) smoothedStart, std::memory_order_relaxed);
+    visualizer.regionLength.store ((float) smoothedLength, std::memory_order_relaxed);
+    if (lastPosition >= 0.0)
+        visualizer.setMarker (0, (float) (lastPosition / len));
+    for (int m = 1; m < VisualizerState::numMarkers; ++m)
+        visualizer.setMarker (m, -1.0f);
+    visualizer.updateActivity (sumOfSquares, io.numSamples);
+}

@@ -1,0 +1,121 @@
+#include "GlaciersKernel.h"
+
+#include "../KernelCommon.h"
+
+void prepareGlaciers (GlaciersState& state, double sampleRate, int /*maximumBlockSize*/)
+{
+    state.sampleRate = sampleRate;
+    state.ringLength = (int32_t) (sampleRate * 12.0);
+    state.ring.setSize (2, juce::jmax (0, state.ringLength));
+    state.ring.clear();
+    state.writeIndex = 0;
+
+    // Spread over the ring and staggered in age so the windows overlap.
+    for (int j = 0; j < GlaciersState::numVoices; ++j)
+    {
+        state.voices[j].readPosition = state.ringLength * j * 0.25;
+        state.voices[j].age = j * 8000;
+    }
+
+    state.windowSamples = (int32_t) (sampleRate * 0.5);
+    state.visualizer.resetBins (state.ringLength);
+}
+
+void resetGlaciers (GlaciersState& state) noexcept
+{
+    state.ring.clear();
+    state.writeIndex = 0;
+    for (auto& voice : state.voices)
+        voice.age = 0;
+    state.visualizer.clearBins();
+}
+
+void processGlaciers (GlaciersState& state, juce::AudioBuffer<float>& buffer) noexcept
+{
+    const kernel::BlockChannels io (buffer);
+    const auto ringLength = state.ringLength;
+    if (io.numChannels < 1 || ringLength < 1)
+        return;
+
+    auto* ringL = state.ring.getWritePointer (0);
+    auto* ringR = state.ring.getWritePointer (1);
+    auto& visualizer = state.visualizer;
+
+    const auto advance = std::pow (2.0, state.pitch / 12.0) * state.stretch;
+    const auto window = (float) juce::jmax (1, state.windowSamples);
+    const auto jumpScale = (double) state.diffusion * ringLength * 0.4;
+    const auto len = (double) ringLength;
+    const auto on = state.on;
+    const auto frozen = state.frozen;
+    const auto blend = state.blend;
+
+    // The spread leans left: pans 0.5 - 0.5w, 0.5 - 0.25w, 0.5, 0.5 + 0.25w.
+    kernel::PanGains pans[GlaciersState::numVoices];
+    for (int j = 0; j < GlaciersState::numVoices; ++j)
+        pans[j] = kernel::equalPowerPan ((j * 0.25f - 0.5f) * state.width + 0.5f);
+
+    auto writeIndex = state.writeIndex;
+    auto sumOfSquares = 0.0f;
+
+    for (int i = 0; i < io.numSamples; ++i)
+    {
+        const auto inL = io.left[i];
+        const auto inR = io.right[i];
+
+        if (!frozen)
+        {
+            ringL[writeIndex] = inL;
+            ringR[writeIndex] = inR;
+            visualizer.updatePeakBin (writeIndex, (inL + inR) * 0.5f);
+            if (++writeIndex == ringLength)
+                writeIndex = 0;
+        }
+
+        if (!on)
+            continue;
+
+        auto wetL = 0.0f;
+        auto wetR = 0.0f;
+
+        for (int j = 0; j < GlaciersState::numVoices; ++j)
+        {
+            auto& voice = state.voices[j];
+            auto phase = (float) voice.age / window;
+
+            if (phase >= 1.0f)
+            {
+                // The jump is relative to where the voice stands.
+                auto position = ((double) state.random.nextFloat() - 0.5) * jumpScale + voice.readPosition;
+                while (position < 0.0)
+                    position += len;
+                while (position >= len)
+                    position -= len;
+                voice.readPosition = position;
+                voice.age = 0;
+                phase = 0.0f;
+            }
+
+            const auto s = std::sin (phase * kernel::pi);
+            const auto w = s * s;
+            const auto sL = kernel::readInterpolated (ringL, ringLength, voice.readPosition);
+            const auto sR = kernel::readInterpolated (ringR, ringLength, voice.readPosition);
+            wetL += pans[j].left * (w * sL) * 0.375f;
+            wetR += pans[j].right * (w * sR) * 0.375f;
+
+            voice.readPosition = kernel::wrapOnce (voice.readPosition + advance, len);
+            ++voice.age;
+        }
+
+        io.write (i, kernel::blendSample (inL, wetL, blend), kernel::blendSample (inR, wetR, blend));
+        sumOfSquares += wetL * wetL + wetR * wetR;
+    }
+
+    state.writeIndex = writeIndex;
+
+    visualizer.writePosition.store ((float) writeIndex / (float) ringLength, std::memory_order_relaxed);
+    for (int j = 0; j < GlaciersState::numVoices; ++j)
+        visualizer.setMarker (j, (float) (state.voices[j].readPosition / len));
+    for (int m = GlaciersState::numVoices; m < VisualizerState::numMarkers; ++m)
+        visualizer.setMarker (m, -1.0f);
+    visualizer.updateActivity (sumOfSquares, io.numSamples);
+}

@@ -1,0 +1,157 @@
+#include "EditorTestSupport.h"
+
+#include "editor/Palette.h"
+
+#include <cmath>
+
+using namespace editor_testing;
+
+namespace
+{
+// Saves the image when QUORVALE_SNAPSHOT_DIR names a folder, so the look can
+// be checked by eye; tests never write into the source tree.
+void keepSnapshot (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("QUORVALE_SNAPSHOT_DIR", {});
+    if (folder.isEmpty())
+        return;
+
+    juce::File file (juce::File (folder).getChildFile (name + ".png"));
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat().writeImageToStream (image, stream);
+}
+
+juce::Image paintAlone (juce::Component& component, int width, int height)
+{
+    component.setSize (width, height);
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    component.paintEntireComponent (g, true);
+    return image;
+}
+
+bool near (juce::Colour a, juce::Colour b, int tolerance = 6)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance &&
+           std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+} // namespace
+
+TEST (EditorPaint, SnapshotsAtBothEndsOfTheScaleRange)
+{
+    QuorvaleFXProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+    testing_support::selectAlgorithms (processor, 1, 9);
+    testing_support::render (processor, testing_support::makeNoise (2, 44100, 0.5f), 512);
+
+    struct Case
+    {
+        float scale;
+        int page;
+        bool frozen;
+    };
+
+    for (const auto& c : {Case{1.0f, 0, false}, Case{2.0f, 0, false}, Case{1.0f, 1, true}, Case{2.0f, 1, true}})
+    {
+        testing_support::setParameter (processor, "freeze", c.frozen ? 1.0f : 0.0f);
+        processor.apvts.state.setProperty ("uiScale", c.scale, nullptr);
+        OpenEditor open (processor);
+        open.content().showPage (c.page);
+        open.content().timerCallback();
+
+        const auto image = open.editor->createComponentSnapshot (open.editor->getLocalBounds());
+        keepSnapshot (image, "editor-" + juce::String (c.scale, 1) + "-page" + juce::String (c.page));
+        ASSERT_EQ (image.getWidth(), juce::roundToInt (900.0f * c.scale));
+        ASSERT_EQ (image.getHeight(), juce::roundToInt (620.0f * c.scale));
+
+        const auto at = [&] (float x, float y) { return image.getPixelAt ((int) (x * c.scale), (int) (y * c.scale)); };
+        EXPECT_TRUE (near (at (450.0f, 56.5f), Palette::track));       // header line
+        EXPECT_TRUE (near (at (622.0f, 16.0f), Palette::accent));      // "ON" is on
+        EXPECT_TRUE (near (at (300.0f, 605.0f), Palette::background)); // below the lower row
+        EXPECT_TRUE (near (at (c.page == 0 ? 24.0f : 112.0f, 66.0f), Palette::accent)) << "the page's slot button";
+    }
+}
+
+TEST (EditorPaint, LevelMeterBarsFollowTheDecibelScale)
+{
+    LevelMeter meter;
+    // 40 x 186: lamps take 34, bars run from y 38.5 over 143 units.
+    const auto barBottom = 38.5f + 143.0f;
+    const auto barPixel = [&] (const juce::Image& image, float position)
+    { return image.getPixelAt (11, (int) (barBottom - position * 143.0f)); };
+
+    struct Case
+    {
+        float level;
+        float inside;  // a height that must be covered
+        float outside; // a height that must stay empty
+    };
+
+    const Case cases[] = {
+        {std::pow (10.0f, -6.0f / 20.0f), 0.80f, 0.95f}, // -6 dB reaches 0.875
+        {std::pow (10.0f, -24.0f / 20.0f), 0.45f, 0.6f}, // -24 dB reaches 0.5
+        {2.0f, 0.99f, -1.0f},                            // above 0 dB: capped full bar
+        {0.0f, -1.0f, 0.1f},                             // silence: no bar
+        {std::pow (10.0f, -48.0f / 20.0f), -1.0f, 0.01f} // exactly -48 dB: no bar
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.level);
+        meter.levelLeft = c.level;
+        const auto image = paintAlone (meter, 40, 186);
+        if (c.inside >= 0.0f)
+        {
+            EXPECT_FALSE (near (barPixel (image, c.inside), Palette::panel, 2));
+        }
+        if (c.outside >= 0.0f)
+        {
+            EXPECT_TRUE (near (barPixel (image, c.outside), Palette::panel, 2));
+        }
+    }
+
+    meter.oscillationLamp = true;
+    meter.limiterLamp = false;
+    const auto lamps = paintAlone (meter, 40, 186);
+    keepSnapshot (lamps, "meter-lamps");
+    EXPECT_TRUE (near (lamps.getPixelAt (20, 4), Palette::orange));
+    EXPECT_TRUE (near (lamps.getPixelAt (20, 21), Palette::border));
+
+    // Too short for bars: all height goes to the lamps, nothing breaks.
+    paintAlone (meter, 40, 12);
+}
+
+TEST (EditorPaint, VisualizerDrawsTheEnvelopeOnlyForSound)
+{
+    VisualizerState record;
+    Visualizer view;
+    view.displayState = &record;
+    view.animationTime = 3.0f;
+    view.descriptionText = juce::String::fromUTF8 (u8"グラニュラー・エコー。ダブ、実験音響に");
+
+    record.numSlices.store (8);
+    record.currentSlice.store (2);
+    record.regionStart.store (0.9f);
+    record.regionLength.store (0.3f); // runs past the end
+    record.markers[0].store (1.5f);   // beyond the end: drawn at the right edge
+    const auto silent = paintAlone (view, 820, 186);
+
+    for (auto& bin : record.peakBins)
+        bin.store (1.0f);
+    record.activity.store (0.8f);
+    const auto loud = paintAlone (view, 820, 186);
+    keepSnapshot (loud, "visualizer-loud");
+
+    // Half way up from the centre line (cy 93, half height 77) in the middle.
+    EXPECT_NE (silent.getPixelAt (410, 93 - 38), loud.getPixelAt (410, 93 - 38));
+    EXPECT_EQ (silent.getPixelAt (5, 93), loud.getPixelAt (5, 93)) << "outside the plot area nothing changes";
+
+    // No record, frozen, and sizes without a plot area.
+    view.displayState = nullptr;
+    view.isFrozen = true;
+    view.offText = "SLOT B: OFF";
+    for (const auto& [w, h] :
+         {std::pair<int, int> (820, 186), std::pair<int, int> (20, 30), std::pair<int, int> (1, 1)})
+        paintAlone (view, w, h);
+}

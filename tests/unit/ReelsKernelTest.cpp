@@ -1,0 +1,298 @@
+#include "engine/kernels/ReelsKernel.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace testing_support;
+
+namespace
+{
+std::unique_ptr<ReelsState> makeReels (double sampleRate = 44100.0)
+{
+    auto state = std::make_unique<ReelsState>();
+    prepareReels (*state, sampleRate, 512);
+    state->on = true;
+    state->frozen = false;
+    state->blend = 1.0f;
+    state->speed = 1.0f;
+    state->wow = 0.0f;
+    state->flutter = 0.0f;
+    state->saturation = 0.0f;
+    state->width = 1.0f;
+    return state;
+}
+
+// Runs a buffer through in blocks of the given size.
+void processInBlocks (ReelsState& state, juce::AudioBuffer<float>& buffer, int blockSize)
+{
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        const auto n = std::min (blockSize, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+        processReels (state, block);
+    }
+}
+} // namespace
+
+TEST (ReelsKernel, UnitSpeedWithoutWowFlutterOrSaturationPlaysTheInputThroughTheWidth)
+{
+    for (const auto width : {1.0f, 0.5f, 0.0f})
+        for (const auto blockSize : {512, 37})
+        {
+            auto reels = makeReels();
+            reels->width = width;
+            const auto input = makeNoise (2, 20000, 0.5f, 11);
+            auto output = input;
+            processInBlocks (*reels, output, blockSize);
+
+            for (int i = 0; i < 20000; ++i)
+            {
+                const auto l = input.getSample (0, i);
+                const auto r = input.getSample (1, i);
+                const auto mid = (l + r) * 0.5f;
+                const auto side = (l - r) * 0.5f * width;
+                ASSERT_NEAR (output.getSample (0, i), mid + side, 1.0e-6f) << "width " << width << " sample " << i;
+                ASSERT_NEAR (output.getSample (1, i), mid - side, 1.0e-6f) << "width " << width << " sample " << i;
+            }
+
+            EXPECT_DOUBLE_EQ (reels->readHead, 20000.0);
+            EXPECT_FLOAT_EQ (reels->visualizer.markers[0].load(), 20000.0f / reels->ringLength);
+        }
+}
+
+TEST (ReelsKernel, SaturationFollowsTheScaledTanhCurve)
+{
+    struct Case
+    {
+        float saturation;
+        bool saturates;
+    };
+
+    for (const auto& c :
+         {Case{1.0f, true}, Case{0.5f, true}, Case{0.0015f, true}, Case{0.001f, false}, Case{0.0f, false}})
+    {
+        const auto k = (double) (c.saturation * 4.0f + 1.0f);
+        auto reels = makeReels();
+        reels->saturation = c.saturation;
+
+        // A sweep across and beyond full scale, the left channel mirrored.
+        constexpr int n = 4096;
+        juce::AudioBuffer<float> buffer (2, n);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto x = -1.5f + 3.0f * (float) i / (float) (n - 1);
+            buffer.setSample (0, i, x);
+            buffer.setSample (1, i, -x);
+        }
+        const auto input = buffer;
+        processInBlocks (*reels, buffer, 512);
+
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto x = (double) input.getSample (ch, i);
+                const auto expected = c.saturates ? std::tanh (k * x) / std::tanh (k) : x;
+                ASSERT_NEAR (buffer.getSample (ch, i), expected, 4.0e-7) << "saturation " << c.saturation << " x " << x;
+            }
+    }
+
+    // The listed point: at saturation 1 a sample of 0.5 becomes tanh (2.5) / tanh (5).
+    auto reels = makeReels();
+    reels->saturation = 1.0f;
+    juce::AudioBuffer<float> half (2, 64);
+    half.clear();
+    half.setSample (0, 10, 0.5f);
+    half.setSample (1, 10, 0.5f);
+    processReels (*reels, half);
+    EXPECT_NEAR (half.getSample (0, 10), std::tanh (2.5) / std::tanh (5.0), 2.0e-7);
+    EXPECT_EQ (half.getSample (0, 11), 0.0f);
+}
+
+TEST (ReelsKernel, ZeroSpeedIsHeldAroundOnePlaceByWowAndFlutter)
+{
+    struct Case
+    {
+        float wow;
+        float flutter;
+        double largestExcursion; // the integral of the disturbance, in samples
+    };
+
+    // Wow moves the head at most 0.04 x 44100 / (2 pi 0.7) = 401 samples from
+    // its start, flutter 0.015 x 44100 / (2 pi 7.5) = 14.
+    for (const auto& c :
+         {Case{0.0f, 0.0f, 0.0}, Case{1.0f, 0.0f, 802.0}, Case{0.0f, 1.0f, 28.1}, Case{1.0f, 1.0f, 830.1}})
+    {
+        auto reels = makeReels();
+        reels->speed = 0.0f;
+        reels->wow = c.wow;
+        reels->flutter = c.flutter;
+        reels->readHead = 100000.0;
+
+        auto lowest = 100000.0;
+        auto highest = 100000.0;
+        for (int b = 0; b < 300; ++b)
+        {
+            auto block = makeNoise (2, 441, 0.5f, b);
+            processReels (*reels, block);
+            lowest = std::min (lowest, reels->readHead);
+            highest = std::max (highest, reels->readHead);
+        }
+
+        EXPECT_LE (highest - lowest, c.largestExcursion + 1.0) << "wow " << c.wow << " flutter " << c.flutter;
+        EXPECT_GE (highest - lowest, c.largestExcursion * 0.9) << "wow " << c.wow << " flutter " << c.flutter;
+    }
+}
+
+TEST (ReelsKernel, HeadAdvanceFollowsTheWowAndFlutterSines)
+{
+    // The head gains (sin (wow phase) x wow x 0.04 + speed) + sin (flutter
+    // phase) x flutter x 0.015 per sample, each phase stepping first.
+    auto reels = makeReels (48000.0);
+    reels->speed = 0.7f;
+    reels->wow = 0.8f;
+    reels->flutter = 0.6f;
+
+    auto head = 0.0;
+    auto wowPhase = 0.0;
+    auto flutterPhase = 0.0;
+    const auto twoPi = juce::MathConstants<double>::twoPi;
+    const auto ringLength = (double) reels->ringLength;
+
+    for (int b = 0; b < 1000; ++b)
+    {
+        const auto blockSize = 1 + (b * 7) % 700;
+        auto block = makeNoise (2, blockSize, 0.5f, b);
+        processReels (*reels, block);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            wowPhase = std::fmod (wowPhase + twoPi * 0.7 / 48000.0, twoPi);
+            flutterPhase = std::fmod (flutterPhase + twoPi * 7.5 / 48000.0, twoPi);
+            head += (std::sin (wowPhase) * (double) 0.8f * 0.04 + (double) 0.7f) +
+                    std::sin (flutterPhase) * (double) 0.6f * 0.015;
+            head = std::fmod (head, ringLength);
+        }
+
+        ASSERT_NEAR (reels->readHead, head, 1.0e-6) << "block " << b;
+        ASSERT_NEAR (std::sin (reels->wowPhase), std::sin (wowPhase), 1.0e-9);
+        ASSERT_NEAR (std::sin (reels->flutterPhase), std::sin (flutterPhase), 1.0e-9);
+    }
+}
+
+TEST (ReelsKernel, FrozenTapeReplaysTheRingAndOffLeavesTheBlock)
+{
+    auto reels = makeReels();
+    const auto recorded = makeNoise (2, 1000, 0.5f, 4);
+    auto block = recorded;
+    processReels (*reels, block);
+
+    // Frozen: the head runs on through the ring without new input.
+    reels->frozen = true;
+    reels->readHead = 0.0;
+    auto replay = makeNoise (2, 1000, 0.5f, 5);
+    processReels (*reels, replay);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_NEAR (replay.getSample (0, i), recorded.getSample (0, i), 1.0e-6f);
+
+    reels->frozen = false;
+    reels->on = false;
+    const auto input = makeNoise (2, 300, 0.5f, 6);
+    auto passed = input;
+    processReels (*reels, passed);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ (passed.getSample (1, i), input.getSample (1, i));
+    EXPECT_DOUBLE_EQ (reels->readHead, 1000.0);
+    EXPECT_EQ (reels->writeIndex, 1300);
+}
+
+TEST (ReelsKernel, ExtremeSettingsAnyBlockSizeAndMonoStayFiniteAndInTheRing)
+{
+    struct Settings
+    {
+        float speed, wow, flutter, saturation, width, blend;
+        double sampleRate;
+    };
+
+    const Settings cases[] = {
+        {2.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 44100.0},
+        {0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.5f, 192000.0},
+        {0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 8.0},
+        {2.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 100.0},
+    };
+
+    for (const auto& s : cases)
+        for (const auto channels : {1, 2})
+            for (const auto blockSize : {0, 1, 7, 63, 64, 65, 5000})
+            {
+                auto reels = makeReels (s.sampleRate);
+                reels->speed = s.speed;
+                reels->wow = s.wow;
+                reels->flutter = s.flutter;
+                reels->saturation = s.saturation;
+                reels->width = s.width;
+                reels->blend = s.blend;
+
+                for (int b = 0; b < 6; ++b)
+                {
+                    reels->frozen = b >= 3;
+                    // Loud and very loud input: the saturation must hold it.
+                    auto block = makeNoise (channels, blockSize, b == 5 ? 1.0e6f : 4.0f, b);
+                    processReels (*reels, block);
+                    ASSERT_TRUE (allFinite (block));
+                    ASSERT_GE (reels->readHead, 0.0);
+                    ASSERT_LT (reels->readHead, (double) reels->ringLength);
+                }
+            }
+}
+
+TEST (ReelsKernel, MonoBlockReadsChannelZeroAsBothSides)
+{
+    auto reels = makeReels();
+    reels->width = 1.0f;
+    reels->saturation = 1.0f;
+    const auto input = makeNoise (1, 700, 0.8f, 9);
+    auto block = input;
+    processReels (*reels, block);
+
+    for (int i = 0; i < 700; ++i)
+        ASSERT_NEAR (block.getSample (0, i), std::tanh (5.0 * input.getSample (0, i)) / std::tanh (5.0), 4.0e-7);
+}
+
+TEST (ReelsKernel, ProcessorMapsItsParametersInBothSlots)
+{
+    QuorvaleFXProcessor processor;
+    selectAlgorithms (processor, 4, 4);
+    setParameter (processor, "wet_only", 1.0f);
+    setParameter (processor, "rl_speed", 1.0f);
+    setParameter (processor, "rl_wow", 0.0f);
+    setParameter (processor, "rl_flutter", 0.0f);
+    setParameter (processor, "rl_sat", 0.0f);
+    setParameter (processor, "width", 1.0f);
+    setParameter (processor, "mix_b", 0.0f);
+    setParameter (processor, "rl_speed_b", 0.5f);
+    setParameter (processor, "rl_wow_b", 0.2f);
+    setParameter (processor, "rl_flutter_b", 0.9f);
+    setParameter (processor, "rl_sat_b", 0.7f);
+    processor.prepareToPlay (44100.0, 512);
+
+    // Slot A plays the input unchanged; slot B runs with blend 0.
+    const auto input = makeNoise (2, 8192, 0.3f, 12);
+    const auto output = render (processor, input, 512);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 8192; ++i)
+            ASSERT_NEAR (output.getSample (c, i), input.getSample (c, i), 1.0e-5f);
+
+    const auto& a = processor.slotEngines[0].reels;
+    EXPECT_DOUBLE_EQ (a.readHead, 8192.0);
+
+    const auto& b = processor.slotEngines[1].reels;
+    EXPECT_FLOAT_EQ (b.speed, 0.5f);
+    EXPECT_FLOAT_EQ (b.wow, 0.2f);
+    EXPECT_FLOAT_EQ (b.flutter, 0.9f);
+    EXPECT_FLOAT_EQ (b.saturation, 0.7f);
+    EXPECT_FLOAT_EQ (b.blend, 0.0f);
+    // Half speed, moved by at most 2 x 80 samples of wow and 2 x 13 of flutter.
+    EXPECT_NEAR (b.readHead, 4096.0, 190.0);
+}
