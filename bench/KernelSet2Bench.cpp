@@ -5,7 +5,9 @@
 // silence (silent tails must cost no more than noise), then pairs in A and B.
 namespace
 {
-enum Algorithm
+namespace algorithm
+{
+enum : int
 {
     rpls = 0,
     glut,
@@ -19,12 +21,13 @@ enum Algorithm
     greyhole,
     slicer
 };
+} // namespace algorithm
 
 void runSingle (benchmark::State& state, bench::Signal signal)
 {
-    const auto algorithm = (int) state.range (0);
+    const auto selected = (int) state.range (0);
     bench::runProcessBlock (state, 512, signal,
-                            [algorithm] (QuorvaleFXProcessor& p) { bench::selectAlgorithms (p, algorithm); });
+                            [selected] (QuorvaleFXProcessor& p) { bench::selectAlgorithms (p, selected); });
 }
 
 void runPair (benchmark::State& state)
@@ -39,8 +42,8 @@ void runPair (benchmark::State& state)
 static void BM_KernelSet2_Noise (benchmark::State& state) { runSingle (state, bench::Signal::noise); }
 static void BM_KernelSet2_Silence (benchmark::State& state) { runSingle (state, bench::Signal::silence); }
 
-BENCHMARK (BM_KernelSet2_Noise)->ArgName ("algorithm")->DenseRange (otis, slicer);
-BENCHMARK (BM_KernelSet2_Silence)->ArgName ("algorithm")->DenseRange (otis, slicer);
+BENCHMARK (BM_KernelSet2_Noise)->ArgName ("algorithm")->DenseRange (algorithm::otis, algorithm::slicer);
+BENCHMARK (BM_KernelSet2_Silence)->ArgName ("algorithm")->DenseRange (algorithm::otis, algorithm::slicer);
 
 // Pairs in A and B: the heaviest of all eleven algorithms at their defaults
 // (RPLS and GLACIERS, either way round or twice), and the heaviest of these
@@ -48,9 +51,9 @@ BENCHMARK (BM_KernelSet2_Silence)->ArgName ("algorithm")->DenseRange (otis, slic
 static void BM_KernelSet2_Pair (benchmark::State& state) { runPair (state); }
 BENCHMARK (BM_KernelSet2_Pair)
     ->ArgNames ({"a", "b"})
-    ->Args ({rpls, glaciers})
-    ->Args ({glaciers, rpls})
-    ->Args ({glaciers, glaciers})
-    ->Args ({rpls, rpls})
-    ->Args ({otis, pools})
-    ->Args ({pools, otis});
+    ->Args ({algorithm::rpls, algorithm::glaciers})
+    ->Args ({algorithm::glaciers, algorithm::rpls})
+    ->Args ({algorithm::glaciers, algorithm::glaciers})
+    ->Args ({algorithm::rpls, algorithm::rpls})
+    ->Args ({algorithm::otis, algorithm::pools})
+    ->Args ({algorithm::pools, algorithm::otis});

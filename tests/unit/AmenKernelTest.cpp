@@ -144,7 +144,12 @@ TEST (AmenKernel, TicksAndSlicesFollowTheRate)
         EXPECT_NEAR (output.getSample (0, c.playLength / 2), 0.5f * centreGain, 1.0e-4f);
         EXPECT_GT (output.getSample (0, c.playLength - 2), 0.0f);
         if (length > c.playLength)
+        {
             EXPECT_EQ (output.getMagnitude (0, c.playLength, length - c.playLength), 0.0f);
+            // A finished slice leaves nothing to show.
+            EXPECT_EQ (replay->visualizer.currentSlice.load(), -1);
+            EXPECT_EQ (replay->visualizer.markers[0].load(), -1.0f);
+        }
     }
 }
 

@@ -146,8 +146,7 @@ TEST (GreyholeKernel, GrainsSpreadAcrossTheWidth)
     };
 
     for (const auto& c : {Case{1.0f, {0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f}},
-                          Case{0.5f, {0.25f, 5.0f / 12.0f, 7.0f / 12.0f, 0.75f}},
-                          Case{0.0f, {0.5f, 0.5f, 0.5f, 0.5f}}})
+                          Case{0.5f, {0.25f, 5.0f / 12.0f, 7.0f / 12.0f, 0.75f}}, Case{0.0f, {0.5f, 0.5f, 0.5f, 0.5f}}})
     {
         for (int grain = 0; grain < 4; ++grain)
         {
@@ -156,8 +155,7 @@ TEST (GreyholeKernel, GrainsSpreadAcrossTheWidth)
             greyhole->width = c.width;
             greyhole->ring.clear();
             for (int ch = 0; ch < 2; ++ch)
-                juce::FloatVectorOperations::fill (greyhole->ring.getWritePointer (ch), 1.0f,
-                                                   greyhole->ringLength);
+                juce::FloatVectorOperations::fill (greyhole->ring.getWritePointer (ch), 1.0f, greyhole->ringLength);
             greyhole->frozen = true;
 
             // Only this grain is at its window's peak; the others start at 0.

@@ -117,6 +117,9 @@ TEST (OtisKernel, ImpulseComesBackOnceEveryLoop)
 
         EXPECT_FLOAT_EQ (otis->visualizer.regionStart.load(), 0.0f);
         EXPECT_FLOAT_EQ (otis->visualizer.regionLength.load(), (float) c.expectedLoop / (float) otis->ringLength);
+        // The head sits a few samples into its third lap; nothing else is marked.
+        EXPECT_FLOAT_EQ (otis->visualizer.markers[0].load(), 10.0f / (float) otis->ringLength);
+        EXPECT_EQ (otis->visualizer.markers[1].load(), -1.0f);
     }
 }
 
@@ -258,8 +261,8 @@ TEST (OtisKernel, DriveSaturatesToAtMostNinetyPercent)
         bool saturates;
     };
 
-    for (const auto& c : {Case{0.0f, false}, Case{0.001f, false}, Case{0.0011f, true}, Case{0.5f, true},
-                          Case{1.0f, true}})
+    for (const auto& c :
+         {Case{0.0f, false}, Case{0.001f, false}, Case{0.0011f, true}, Case{0.5f, true}, Case{1.0f, true}})
     {
         SCOPED_TRACE (c.drive);
         auto otis = makeOtis();

@@ -55,7 +55,10 @@ bool buffersEqual (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<fl
     return true;
 }
 
-float largestMagnitude (const juce::AudioBuffer<float>& buffer) { return buffer.getMagnitude (0, buffer.getNumSamples()); }
+float largestMagnitude (const juce::AudioBuffer<float>& buffer)
+{
+    return buffer.getMagnitude (0, buffer.getNumSamples());
+}
 // The bins of a display that accounted each recorded sample one at a time.
 std::unique_ptr<VisualizerState> binsOneByOne (int bufferLength, const std::vector<int>& positions,
                                                const std::vector<float>& values)

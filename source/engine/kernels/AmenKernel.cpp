@@ -1,9 +1,10 @@
 #include "AmenKernel.h"
 
 #include "../KernelCommon.h"
+#include "../ScaleQuantiser.h"
+#include "MarkerDisplay.h"
 #include "PeakBinBatch.h"
 #include "StereoRingRead.h"
-#include "../ScaleQuantiser.h"
 
 #include <cmath>
 
@@ -99,7 +100,7 @@ void processAmen (AmenState& state, juce::AudioBuffer<float>& buffer) noexcept
             const auto inL = io.left[n];
             const auto inR = io.right[n];
 
-            if (! frozen)
+            if (!frozen)
             {
                 ringL[writeIndex] = inL;
                 ringR[writeIndex] = inR;
@@ -108,7 +109,7 @@ void processAmen (AmenState& state, juce::AudioBuffer<float>& buffer) noexcept
                     writeIndex = 0;
             }
 
-            if (! on)
+            if (!on)
                 continue;
 
             state.tickCountdown -= 1.0;
@@ -146,7 +147,7 @@ void processAmen (AmenState& state, juce::AudioBuffer<float>& buffer) noexcept
             sumOfSquares += wetL * wetL + wetR * wetR;
         }
 
-        if (! frozen)
+        if (!frozen)
             peaks.feed (vis, end - start);
     }
 
@@ -154,16 +155,17 @@ void processAmen (AmenState& state, juce::AudioBuffer<float>& buffer) noexcept
 
     vis.writePosition.store ((float) writeIndex / (float) ringLength, std::memory_order_relaxed);
     vis.numSlices.store (AmenState::numGridSlices, std::memory_order_relaxed);
-    vis.clearMarkers();
     if (state.playLength > 0 && state.playAge < state.playLength)
     {
         vis.currentSlice.store ((int32_t) (state.sliceStart * AmenState::numGridSlices / ringLen),
                                 std::memory_order_relaxed);
         vis.setMarker (0, (float) (state.playPosition / ringLen));
+        clearMarkersFrom (vis, 1);
     }
     else
     {
         vis.currentSlice.store (-1, std::memory_order_relaxed);
+        clearMarkersFrom (vis, 0);
     }
     vis.updateActivity (sumOfSquares, io.numSamples);
 }

@@ -54,6 +54,20 @@ void processGlaciers (GlaciersState& state, juce::AudioBuffer<float>& buffer) no
     for (int j = 0; j < GlaciersState::numVoices; ++j)
         pans[j] = kernel::equalPowerPan ((j * 0.25f - 0.5f) * state.width + 0.5f);
 
+    // Each voice's window, sin (pi x age / window) squared, comes from a
+    // sine and cosine turned on by pi / window per sample: exact at the start
+    // of the block and at every jump, so a sine per voice and sample is saved.
+    const auto stepAngle = juce::MathConstants<double>::pi / (double) window;
+    const auto stepSin = std::sin (stepAngle);
+    const auto stepCos = std::cos (stepAngle);
+    double windowSin[GlaciersState::numVoices];
+    double windowCos[GlaciersState::numVoices];
+    for (int j = 0; j < GlaciersState::numVoices; ++j)
+    {
+        windowSin[j] = std::sin (stepAngle * state.voices[j].age);
+        windowCos[j] = std::cos (stepAngle * state.voices[j].age);
+    }
+
     auto writeIndex = state.writeIndex;
     auto sumOfSquares = 0.0f;
 
@@ -80,9 +94,8 @@ void processGlaciers (GlaciersState& state, juce::AudioBuffer<float>& buffer) no
         for (int j = 0; j < GlaciersState::numVoices; ++j)
         {
             auto& voice = state.voices[j];
-            auto phase = (float) voice.age / window;
 
-            if (phase >= 1.0f)
+            if ((float) voice.age / window >= 1.0f)
             {
                 // The jump is relative to where the voice stands.
                 auto position = ((double) state.random.nextFloat() - 0.5) * jumpScale + voice.readPosition;
@@ -92,11 +105,11 @@ void processGlaciers (GlaciersState& state, juce::AudioBuffer<float>& buffer) no
                     position -= len;
                 voice.readPosition = position;
                 voice.age = 0;
-                phase = 0.0f;
+                windowSin[j] = 0.0;
+                windowCos[j] = 1.0;
             }
 
-            const auto s = std::sin (phase * kernel::pi);
-            const auto w = s * s;
+            const auto w = (float) (windowSin[j] * windowSin[j]);
             const auto sL = kernel::readInterpolated (ringL, ringLength, voice.readPosition);
             const auto sR = kernel::readInterpolated (ringR, ringLength, voice.readPosition);
             wetL += pans[j].left * (w * sL) * 0.375f;
@@ -104,6 +117,10 @@ void processGlaciers (GlaciersState& state, juce::AudioBuffer<float>& buffer) no
 
             voice.readPosition = kernel::wrapOnce (voice.readPosition + advance, len);
             ++voice.age;
+
+            const auto nextSin = windowSin[j] * stepCos + windowCos[j] * stepSin;
+            windowCos[j] = windowCos[j] * stepCos - windowSin[j] * stepSin;
+            windowSin[j] = nextSin;
         }
 
         io.write (i, kernel::blendSample (inL, wetL, blend), kernel::blendSample (inR, wetR, blend));

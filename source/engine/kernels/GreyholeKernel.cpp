@@ -1,6 +1,7 @@
 #include "GreyholeKernel.h"
 
 #include "../KernelCommon.h"
+#include "MarkerDisplay.h"
 #include "PeakBinBatch.h"
 #include "StereoRingRead.h"
 
@@ -134,8 +135,8 @@ void processGreyhole (GreyholeState& state, juce::AudioBuffer<float>& buffer) no
                     if (grainAges[g] >= window)
                     {
                         const auto r = state.random.nextFloat();
-                        grainPositions[g] =
-                            foldInto (((double) r - 0.5) * (double) d * spreadScale + (double) (writeIndex - d), ringLen);
+                        grainPositions[g] = foldInto (
+                            ((double) r - 0.5) * (double) d * spreadScale + (double) (writeIndex - d), ringLen);
                         grainAges[g] = 0;
                     }
 
@@ -150,7 +151,7 @@ void processGreyhole (GreyholeState& state, juce::AudioBuffer<float>& buffer) no
                 const auto wetL = tL * 0.5f + grainL;
                 const auto wetR = tR * 0.5f + grainR;
 
-                if (! frozen)
+                if (!frozen)
                 {
                     const auto storedL = kernel::clampFloat (feedback * wetL, -0.95f, 0.95f) + inL;
                     const auto storedR = kernel::clampFloat (feedback * wetR, -0.95f, 0.95f) + inR;
@@ -165,7 +166,7 @@ void processGreyhole (GreyholeState& state, juce::AudioBuffer<float>& buffer) no
                 sumOfSquares += wetL * wetL + wetR * wetR;
             }
 
-            if (! frozen)
+            if (!frozen)
                 peaks.feed (vis, end - start);
         }
 
@@ -179,8 +180,8 @@ void processGreyhole (GreyholeState& state, juce::AudioBuffer<float>& buffer) no
     }
 
     vis.writePosition.store ((float) state.writeIndex / (float) ringLength, std::memory_order_relaxed);
-    vis.clearMarkers();
     for (int g = 0; g < GreyholeState::numGrains; ++g)
         vis.setMarker (g, (float) (state.grains[g].readPosition / ringLen));
+    clearMarkersFrom (vis, GreyholeState::numGrains);
     vis.updateActivity (sumOfSquares, io.numSamples);
 }

@@ -1,6 +1,7 @@
 #include "OtisKernel.h"
 
 #include "../KernelCommon.h"
+#include "MarkerDisplay.h"
 #include "PeakBinBatch.h"
 
 #include <cmath>
@@ -91,7 +92,7 @@ void processOtis (OtisState& state, juce::AudioBuffer<float>& buffer) noexcept
         const auto speed = (double) state.speed;
         const auto saturate = state.drive > 0.001f;
         const auto k = state.drive * 4.0f + 1.0f;
-        const auto recording = ! state.frozen;
+        const auto recording = !state.frozen;
 
         // The head is folded once here and then advanced alongside readHead.
         auto position = foldInto (state.readHead, loopLen);
@@ -155,7 +156,7 @@ void processOtis (OtisState& state, juce::AudioBuffer<float>& buffer) noexcept
     vis.regionStart.store (0.0f, std::memory_order_relaxed);
     vis.regionLength.store ((float) loop / ringLen, std::memory_order_relaxed);
     vis.writePosition.store ((float) (state.writeIndex % loop) / ringLen, std::memory_order_relaxed);
-    vis.clearMarkers();
     vis.setMarker (0, (float) (foldInto (state.readHead, loopLen) / (double) state.ringLength));
+    clearMarkersFrom (vis, 1);
     vis.updateActivity (sumOfSquares, io.numSamples);
 }

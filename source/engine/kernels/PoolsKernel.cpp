@@ -1,6 +1,7 @@
 #include "PoolsKernel.h"
 
 #include "../KernelCommon.h"
+#include "MarkerDisplay.h"
 #include "PeakBinBatch.h"
 
 #include <cmath>
@@ -39,8 +40,7 @@ struct CombLine
     float filterLeft;
     float filterRight;
 
-    inline void run (float xL, float xR, float decay, float damping, float undamped, float& sumL,
-                     float& sumR) noexcept
+    inline void run (float xL, float xR, float decay, float damping, float undamped, float& sumL, float& sumR) noexcept
     {
         const auto dL = left[index];
         const auto dR = right[index];
@@ -57,8 +57,12 @@ struct CombLine
 
 CombLine combLine (PoolsState& state, int c) noexcept
 {
-    return {state.combs[c].getWritePointer (0), state.combs[c].getWritePointer (1), state.combIndex[c],
-            state.combLength[c], state.combFilterLeft[c], state.combFilterRight[c]};
+    return {state.combs[c].getWritePointer (0),
+            state.combs[c].getWritePointer (1),
+            state.combIndex[c],
+            state.combLength[c],
+            state.combFilterLeft[c],
+            state.combFilterRight[c]};
 }
 
 void storeCombLine (PoolsState& state, int c, const CombLine& line) noexcept
@@ -200,7 +204,7 @@ void processPools (PoolsState& state, juce::AudioBuffer<float>& buffer) noexcept
                         allpassIndex[a] = 0;
                 }
 
-                if (! frozen)
+                if (!frozen)
                 {
                     pitchL[pitchWrite] = clampBetween (oL, -1.5f, 1.5f);
                     pitchR[pitchWrite] = clampBetween (oR, -1.5f, 1.5f);
@@ -216,7 +220,7 @@ void processPools (PoolsState& state, juce::AudioBuffer<float>& buffer) noexcept
                 sumOfSquares += wet.left * wet.left + wet.right * wet.right;
             }
 
-            if (! frozen)
+            if (!frozen)
                 peaks.feed (vis, end - start);
         }
 
@@ -232,7 +236,7 @@ void processPools (PoolsState& state, juce::AudioBuffer<float>& buffer) noexcept
 
     const auto len = (float) juce::jmax (1, pitchLength);
     vis.writePosition.store ((float) state.pitchWriteIndex / len, std::memory_order_relaxed);
-    vis.clearMarkers();
     vis.setMarker (0, (float) state.pitchReadPosition / len);
+    clearMarkersFrom (vis, 1);
     vis.updateActivity (sumOfSquares, io.numSamples);
 }

@@ -1,6 +1,7 @@
 #include "SlicerKernel.h"
 
 #include "../KernelCommon.h"
+#include "MarkerDisplay.h"
 #include "PeakBinBatch.h"
 #include "StereoRingRead.h"
 
@@ -73,7 +74,7 @@ void processSlicer (SlicerState& state, juce::AudioBuffer<float>& buffer) noexce
             const auto inL = io.left[n];
             const auto inR = io.right[n];
 
-            if (! frozen)
+            if (!frozen)
             {
                 ringL[writeIndex] = inL;
                 ringR[writeIndex] = inR;
@@ -82,7 +83,7 @@ void processSlicer (SlicerState& state, juce::AudioBuffer<float>& buffer) noexce
                     writeIndex = 0;
             }
 
-            if (! on)
+            if (!on)
                 continue;
 
             state.tickCountdown -= 1.0;
@@ -123,7 +124,7 @@ void processSlicer (SlicerState& state, juce::AudioBuffer<float>& buffer) noexce
             sumOfSquares += wetL * wetL + wetR * wetR;
         }
 
-        if (! frozen)
+        if (!frozen)
             peaks.feed (vis, end - start);
     }
 
@@ -133,7 +134,7 @@ void processSlicer (SlicerState& state, juce::AudioBuffer<float>& buffer) noexce
     vis.writePosition.store ((float) writeIndex / (float) ringLength, std::memory_order_relaxed);
     vis.numSlices.store (SlicerState::numSlices, std::memory_order_relaxed);
     vis.currentSlice.store (on ? state.slice : -1, std::memory_order_relaxed);
-    vis.clearMarkers();
     vis.setMarker (0, (float) (state.playPosition / (double) ringLength));
+    clearMarkersFrom (vis, 1);
     vis.updateActivity (sumOfSquares, io.numSamples);
 }
