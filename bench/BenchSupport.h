@@ -4,10 +4,27 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <functional>
 
 namespace bench
 {
+// CPU time of the calling thread, so other processes on a shared machine
+// do not count against the plug-in.
+inline double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+// Seconds of audio processed per CPU second, as a plain factor ("512x").
+inline void reportRealTimeFactor (benchmark::State& state, double audioSecondsPerIteration, double cpuSeconds)
+{
+    const auto audioSeconds = audioSecondsPerIteration * (double) state.iterations();
+    state.counters["realtime_x"] = cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0;
+}
+
 enum class Signal
 {
     noise,
@@ -46,6 +63,7 @@ inline void runProcessBlock (benchmark::State& state, int blockSize, Signal sign
         processor.processBlock (buffer, midi);
     }
 
+    const auto cpuStart = threadCpuSeconds();
     for (auto _ : state)
     {
         for (int c = 0; c < 2; ++c)
@@ -55,8 +73,7 @@ inline void runProcessBlock (benchmark::State& state, int blockSize, Signal sign
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    state.counters["realtime_x"] =
-        benchmark::Counter ((double) blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
+    reportRealTimeFactor (state, (double) blockSize / sampleRate, threadCpuSeconds() - cpuStart);
 }
 
 // Sets a parameter to a real (not normalised) value by id.

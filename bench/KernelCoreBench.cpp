@@ -86,6 +86,7 @@ static void BM_GlutKernel_All32Busy (benchmark::State& state)
     for (const auto& grain : glut->grains)
         busy += grain.active ? 1 : 0;
 
+    const auto cpuStart = bench::threadCpuSeconds();
     for (auto _ : state)
     {
         nextBlock();
@@ -93,8 +94,7 @@ static void BM_GlutKernel_All32Busy (benchmark::State& state)
     }
 
     state.counters["busy_grains"] = busy;
-    state.counters["realtime_x"] =
-        benchmark::Counter ((double) blockSize / 48000.0, benchmark::Counter::kIsIterationInvariantRate);
+    bench::reportRealTimeFactor (state, (double) blockSize / 48000.0, bench::threadCpuSeconds() - cpuStart);
 }
 BENCHMARK (BM_GlutKernel_All32Busy);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace testing_support;
 
 namespace
@@ -343,4 +345,68 @@ TEST (OscillationDetectorTiming, WarnsAfterOneSecondAndClearsFourTimesFaster)
     for (int i = 0; i < 100; ++i)
         advanceOscillationTime (seconds, 0.0f, 0.0f, 480, rate);
     EXPECT_EQ (seconds, 0.0);
+}
+
+namespace
+{
+class TempoPlayHead : public juce::AudioPlayHead
+{
+public:
+    explicit TempoPlayHead (std::optional<double> tempo) : bpm (tempo) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        if (bpm)
+            info.setBpm (*bpm);
+        return info;
+    }
+
+    std::optional<double> bpm;
+};
+} // namespace
+
+TEST_F (BlockProcessing, TempoFallsBackTo120WhenTheHostGivesNone)
+{
+    // A quarter note synced echo shows the tempo the block used.
+    setParameter (processor, "time_sync", 5.0f); // "1/4"
+    struct Case
+    {
+        const char* what;
+        std::optional<std::optional<double>> playHead;
+        float delaySamples;
+    };
+    const Case cases[] = {
+        { "no play head", std::nullopt, 22050.0f },
+        { "a play head without a tempo", std::optional<double> {}, 22050.0f },
+        { "90 bpm", std::optional<double> { 90.0 }, 29400.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<TempoPlayHead> playHead;
+        if (c.playHead)
+            playHead = std::make_unique<TempoPlayHead> (*c.playHead);
+        processor.setPlayHead (playHead.get());
+        prepare (44100.0, 256);
+        process (constant (2, 256, 0.0f));
+        EXPECT_FLOAT_EQ (processor.slotEngines[0].rpls.delaySamples, c.delaySamples) << c.what;
+        processor.setPlayHead (nullptr);
+    }
+}
+
+TEST_F (BlockProcessing, TheLastSelectingNoteOfABlockWinsAndVelocityZeroSelectsNothing)
+{
+    selectAlgorithms (processor, 3);
+    setParameter (processor, "bc_slices", 32.0f);
+    prepare (44100.0, 512);
+    process (constant (2, 512, 0.1f)); // the first tick happens at once
+
+    midi.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 100), 10);
+    midi.addEvent (juce::MidiMessage::noteOn (3, 60, (juce::uint8) 0), 20);
+    process (constant (2, 512, 0.1f));
+
+    EXPECT_EQ (processor.slotEngines[0].barcode.slice, 14);
+    EXPECT_EQ (processor.slotEngines[0].barcode.visualizer.currentSlice.load(), 14);
 }
