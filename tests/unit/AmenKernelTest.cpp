@@ -1,5 +1,5 @@
 #include "engine/kernels/AmenKernel.h"
-#include "TestSupport.h"
+#include "KernelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-using namespace testing_support;
+using namespace kernel_testing;
 
 namespace
 {
@@ -34,21 +34,7 @@ std::unique_ptr<AmenState> makeAmen (double sampleRate = 44100.0)
 
 juce::AudioBuffer<float> run (AmenState& state, const juce::AudioBuffer<float>& input, int blockSize = 512)
 {
-    juce::AudioBuffer<float> output (input);
-    for (int start = 0; start < input.getNumSamples(); start += blockSize)
-    {
-        const auto n = juce::jmin (blockSize, input.getNumSamples() - start);
-        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, n);
-        processAmen (state, block);
-    }
-    return output;
-}
-
-juce::AudioBuffer<float> silence (int samples)
-{
-    juce::AudioBuffer<float> buffer (2, samples);
-    buffer.clear();
-    return buffer;
+    return runInBlocks (processAmen, state, input, blockSize);
 }
 
 // Left holds the ring index / ring length, right its negative; then frozen.
@@ -62,48 +48,6 @@ void fillRingWithRamp (AmenState& state)
     state.frozen = true;
 }
 
-// Runs single samples and returns those after which a fresh slice had played
-// exactly one sample.
-std::vector<int> sliceStarts (AmenState& state, int numSamples)
-{
-    std::vector<int> starts;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        run (state, silence (1));
-        if (state.playAge == 1)
-            starts.push_back (i);
-    }
-    return starts;
-}
-
-bool buffersEqual (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            if (a.getSample (c, i) != b.getSample (c, i))
-                return false;
-    return true;
-}
-
-const float centreGain = std::cos (0.5f * 1.5707964f) * 1.4f;
-// The bins of a display that accounted each recorded sample one at a time.
-std::unique_ptr<VisualizerState> binsOneByOne (int bufferLength, const std::vector<int>& positions,
-                                               const std::vector<float>& values)
-{
-    auto reference = std::make_unique<VisualizerState>();
-    reference->resetBins (bufferLength);
-    for (size_t i = 0; i < positions.size(); ++i)
-        reference->updatePeakBin (positions[i], values[i]);
-    return reference;
-}
-
-void expectSameBins (const VisualizerState& actual, const VisualizerState& expected)
-{
-    for (int b = 0; b < VisualizerState::numBins; ++b)
-        ASSERT_EQ (actual.peakBins[b].load(), expected.peakBins[b].load()) << "bin " << b;
-    EXPECT_EQ (actual.currentBin, expected.currentBin);
-    EXPECT_EQ (actual.binPeak, expected.binPeak);
-}
 } // namespace
 
 TEST (AmenKernel, TicksAndSlicesFollowTheRate)
@@ -124,7 +68,7 @@ TEST (AmenKernel, TicksAndSlicesFollowTheRate)
             amen->ring.setSample (0, i, 0.5f);
         amen->frozen = true;
 
-        const auto starts = sliceStarts (*amen, 2 * c.tickInterval + 10);
+        const auto starts = sliceStarts (processAmen, *amen, 2 * c.tickInterval + 10);
         ASSERT_EQ (starts.size(), 3u);
         EXPECT_EQ (starts[0], 0); // the first processed sample ticks
         EXPECT_EQ (starts[2] - starts[1], c.tickInterval);
@@ -358,14 +302,7 @@ TEST (AmenKernel, DisplayShowsThePeaksOfTheRecording)
     const auto input = makeNoise (2, length, 0.5f);
     run (*amen, input, 333);
 
-    std::vector<int> positions;
-    std::vector<float> values;
-    for (int i = 0; i < length; ++i)
-    {
-        positions.push_back (i % amen->ringLength);
-        values.push_back ((input.getSample (0, i) + input.getSample (1, i)) * 0.5f);
-    }
-    expectSameBins (amen->visualizer, *binsOneByOne (amen->ringLength, positions, values));
+    expectSameBins (amen->visualizer, *binsOfRecording (input, length, amen->ringLength));
     EXPECT_FLOAT_EQ (amen->visualizer.writePosition.load(), 5000.0f / (float) amen->ringLength);
 }
 
@@ -395,9 +332,7 @@ TEST (AmenKernel, SurvivesExtremeSettingsBlockSizesAndChannelCounts)
                 amen->width = setting.width;
                 amen->scale = setting.scale;
 
-                auto input = makeNoise (channels, 12000, 4.0f, blockSize);
-                if (channels == 3)
-                    input.clear (2, 0, input.getNumSamples());
+                auto input = makeStressInput (channels, blockSize);
 
                 amen->midiSlice.store (31);
                 auto output = run (*amen, input, blockSize);
@@ -405,9 +340,7 @@ TEST (AmenKernel, SurvivesExtremeSettingsBlockSizesAndChannelCounts)
                 amen->midiSlice.store (17);
                 output = run (*amen, output, blockSize);
 
-                EXPECT_TRUE (allFinite (output));
-                if (channels == 3)
-                    EXPECT_EQ (output.getMagnitude (2, 0, output.getNumSamples()), 0.0f);
+                expectFiniteWithSilentThirdChannel (output, channels);
             }
 }
 
@@ -415,12 +348,12 @@ TEST (AmenKernel, MidiNotesReachEitherSlotThroughTheProcessor)
 {
     QuorvaleFXProcessor processor;
     selectAlgorithms (processor, 8, 8);
-    setParameter (processor, "am_rate", 0.5f);
-    setParameter (processor, "am_rate_b", 0.5f);
-    setParameter (processor, "am_reverse_b", 0.9f);
-    setParameter (processor, "am_retrig_b", 0.0f);
-    setParameter (processor, "am_pitchvar_b", 5.0f);
-    setParameter (processor, "scale", 2.0f);
+    setParameters (processor, {{"am_rate", 0.5f},
+                               {"am_rate_b", 0.5f},
+                               {"am_reverse_b", 0.9f},
+                               {"am_retrig_b", 0.0f},
+                               {"am_pitchvar_b", 5.0f},
+                               {"scale", 2.0f}});
     processor.prepareToPlay (44100.0, 512);
 
     juce::MidiBuffer midi;

@@ -1,5 +1,5 @@
 #include "engine/kernels/BarcodeKernel.h"
-#include "TestSupport.h"
+#include "KernelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-using namespace testing_support;
+using namespace kernel_testing;
 
 namespace
 {
@@ -34,35 +34,10 @@ std::unique_ptr<BarcodeState> makeBarcode (double sampleRate = 44100.0)
 // Records a constant pair through the whole ring, then freezes it.
 void fillRing (BarcodeState& state, float left, float right)
 {
-    state.on = false;
     juce::AudioBuffer<float> block (2, state.ringLength);
     juce::FloatVectorOperations::fill (block.getWritePointer (0), left, state.ringLength);
     juce::FloatVectorOperations::fill (block.getWritePointer (1), right, state.ringLength);
-    processBarcode (state, block);
-    state.on = true;
-    state.frozen = true;
-}
-
-juce::AudioBuffer<float> runSilence (BarcodeState& state, int numSamples)
-{
-    juce::AudioBuffer<float> block (2, numSamples);
-    block.clear();
-    processBarcode (state, block);
-    return block;
-}
-
-// The samples (in single-sample blocks) after which the player was one sample
-// into a freshly started slice.
-std::vector<int> sliceStarts (BarcodeState& state, int numSamples)
-{
-    std::vector<int> starts;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        runSilence (state, 1);
-        if (state.playAge == 1)
-            starts.push_back (i);
-    }
-    return starts;
+    recordThenFreeze (processBarcode, state, block);
 }
 
 juce::int64 seedWhoseFirstDraw (const std::function<bool (float)>& accept)
@@ -128,7 +103,7 @@ TEST (BarcodeKernel, EveryTickDrawsAndStartsASliceByTheProbability)
 
         for (int i = 0; i < 6000; ++i)
         {
-            const auto out = runSilence (*barcode, 1);
+            const auto out = runSilence (processBarcode, *barcode, 1);
             silent = silent && out.getSample (0, 0) == 0.0f && out.getSample (1, 0) == 0.0f;
 
             // The prepared countdown ticks on the first sample, then every 1050.
@@ -170,7 +145,7 @@ TEST (BarcodeKernel, TicksComeNoCloserThan64Samples)
         barcode->probability = 1.0f;
         barcode->rate = c.rate;
 
-        const auto starts = sliceStarts (*barcode, 700);
+        const auto starts = sliceStarts (processBarcode, *barcode, 700);
         ASSERT_GE (starts.size(), 5u);
         EXPECT_EQ (starts[0], 0);
         EXPECT_EQ (starts[1], c.interval - 1);
@@ -196,7 +171,7 @@ TEST (BarcodeKernel, MidiSelectionStartsItsSliceModuloTheCount)
         barcode->tickCountdown = 1.0e9;
         barcode->midiSlice = c.selection;
 
-        runSilence (*barcode, 100);
+        runSilence (processBarcode, *barcode, 100);
 
         const auto sliceLength = barcode->ringLength / c.slices;
         EXPECT_EQ (barcode->midiSlice.load(), -1);
@@ -227,7 +202,7 @@ TEST (BarcodeKernel, SelectionArrivingWhileOffIsLost)
 
     barcode->on = true;
     barcode->tickCountdown = 1.0e9;
-    const auto out = runSilence (*barcode, 512);
+    const auto out = runSilence (processBarcode, *barcode, 512);
     EXPECT_EQ (barcode->playLength, 0);
     EXPECT_EQ (barcode->slice, 0);
     EXPECT_EQ (out.getMagnitude (0, 512), 0.0f);
@@ -243,7 +218,7 @@ TEST (BarcodeKernel, WindowPanAndGainShapeThePlayedSlice)
     barcode->tickCountdown = 1.0e9;
     barcode->midiSlice = 2;
 
-    const auto out = runSilence (*barcode, 44200);
+    const auto out = runSilence (processBarcode, *barcode, 44200);
     const auto gain = std::cos (juce::MathConstants<double>::pi / 4.0) * 1.4;
 
     for (const auto age : {0, 1, 11025, 22050, 30000, 44099})
@@ -338,13 +313,13 @@ TEST (BarcodeKernel, ProcessorPassesNotesToBothSlotsAndDropsThemWhileOff)
 {
     QuorvaleFXProcessor processor;
     selectAlgorithms (processor, 3, 3);
-    setParameter (processor, "bc_slices", 8.0f);
-    setParameter (processor, "bc_slices_b", 8.0f);
-    setParameter (processor, "bc_rate", 3.0f);
-    setParameter (processor, "bc_prob", 0.6f);
-    setParameter (processor, "bc_pitchvar", 5.0f);
-    setParameter (processor, "scale", 2.0f);
-    setParameter (processor, "width", 0.3f);
+    setParameters (processor, {{"bc_slices", 8.0f},
+                               {"bc_slices_b", 8.0f},
+                               {"bc_rate", 3.0f},
+                               {"bc_prob", 0.6f},
+                               {"bc_pitchvar", 5.0f},
+                               {"scale", 2.0f},
+                               {"width", 0.3f}});
     processor.prepareToPlay (44100.0, 512);
 
     // The first block ticks at once; the note comes in the next.

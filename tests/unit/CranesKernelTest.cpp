@@ -1,12 +1,12 @@
 #include "engine/kernels/CranesKernel.h"
-#include "TestSupport.h"
+#include "KernelTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-using namespace testing_support;
+using namespace kernel_testing;
 
 namespace
 {
@@ -29,14 +29,11 @@ std::unique_ptr<CranesState> makeCranes (double sampleRate = 44100.0)
 // then freezes it, so every wet sample names the ring index it was read from.
 void recordIndexRamp (CranesState& state)
 {
-    state.on = false;
     juce::AudioBuffer<float> block (2, state.ringLength);
     for (int i = 0; i < state.ringLength; ++i)
         for (int c = 0; c < 2; ++c)
             block.setSample (c, i, (float) i / (float) state.ringLength);
-    processCranes (state, block);
-    state.on = true;
-    state.frozen = true;
+    recordThenFreeze (processCranes, state, block);
 }
 
 // Sets the targets and the smoothers alike so playback starts settled.
@@ -53,9 +50,7 @@ void settle (CranesState& state, float start, float length, float speed)
 // The ring positions read during numSamples samples of silent input.
 std::vector<double> readPositions (CranesState& state, int numSamples)
 {
-    juce::AudioBuffer<float> block (2, numSamples);
-    block.clear();
-    processCranes (state, block);
+    const auto block = runSilence (processCranes, state, numSamples);
 
     std::vector<double> positions;
     for (int i = 0; i < numSamples; ++i)
@@ -275,18 +270,18 @@ TEST (CranesKernel, ProcessorMapsItsParametersInBothSlots)
 {
     QuorvaleFXProcessor processor;
     selectAlgorithms (processor, 2, 2);
-    setParameter (processor, "wet_only", 1.0f);
-    setParameter (processor, "cr_start", 0.5f);
-    setParameter (processor, "cr_length", 0.05f);
-    setParameter (processor, "cr_speed", -1.5f);
-    setParameter (processor, "cr_smooth", 0.0f);
-    setParameter (processor, "width", 0.25f);
-    setParameter (processor, "cr_start_b", 0.1f);
-    setParameter (processor, "cr_length_b", 0.2f);
-    setParameter (processor, "cr_speed_b", 2.0f);
-    setParameter (processor, "cr_smooth_b", 1.0f);
-    setParameter (processor, "width_b", 0.0f);
-    setParameter (processor, "mix_b", 0.4f);
+    setParameters (processor, {{"wet_only", 1.0f},
+                               {"cr_start", 0.5f},
+                               {"cr_length", 0.05f},
+                               {"cr_speed", -1.5f},
+                               {"cr_smooth", 0.0f},
+                               {"width", 0.25f},
+                               {"cr_start_b", 0.1f},
+                               {"cr_length_b", 0.2f},
+                               {"cr_speed_b", 2.0f},
+                               {"cr_smooth_b", 1.0f},
+                               {"width_b", 0.0f},
+                               {"mix_b", 0.4f}});
     processor.prepareToPlay (44100.0, 512);
 
     const auto output = render (processor, makeNoise (2, 44100, 0.3f), 512);

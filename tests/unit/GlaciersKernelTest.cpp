@@ -1,11 +1,11 @@
 #include "engine/kernels/GlaciersKernel.h"
-#include "TestSupport.h"
+#include "KernelTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-using namespace testing_support;
+using namespace kernel_testing;
 
 namespace
 {
@@ -26,26 +26,14 @@ std::unique_ptr<GlaciersState> makeGlaciers (double sampleRate = 44100.0)
     return state;
 }
 
-juce::AudioBuffer<float> runSilence (GlaciersState& state, int numSamples)
-{
-    juce::AudioBuffer<float> block (2, numSamples);
-    block.clear();
-    processGlaciers (state, block);
-    return block;
-}
-
 // Records `value` into the first `count` ring samples and silence after them
 // through the whole ring, then freezes it.
 void fillRing (GlaciersState& state, float value, int count)
 {
-    state.on = false;
-    juce::AudioBuffer<float> block (2, state.ringLength);
-    block.clear();
+    auto block = silence (state.ringLength);
     for (int c = 0; c < 2; ++c)
         juce::FloatVectorOperations::fill (block.getWritePointer (c), value, count);
-    processGlaciers (state, block);
-    state.on = true;
-    state.frozen = true;
+    recordThenFreeze (processGlaciers, state, block);
 }
 
 double wrapInto (double position, double length)
@@ -71,7 +59,7 @@ TEST (GlaciersKernel, FirstJumpsAfterPrepareComeFromTheStaggeredAges)
         juce::Random expected (seed);
 
         // Voice 3 (age 24000) jumps on the first sample.
-        runSilence (*glaciers, 1);
+        runSilence (processGlaciers, *glaciers, 1);
         const auto r1 = (double) expected.nextFloat();
         EXPECT_NEAR (glaciers->voices[3].readPosition,
                      wrapInto (0.75 * ringLength + (r1 - 0.5) * span, ringLength) + advance, 1.0e-6)
@@ -83,12 +71,12 @@ TEST (GlaciersKernel, FirstJumpsAfterPrepareComeFromTheStaggeredAges)
         EXPECT_NEAR (glaciers->voices[2].readPosition, 0.5 * ringLength + advance, 1.0e-9);
 
         // Voice 2 (age 16000) reaches its window's end 6050 samples in.
-        runSilence (*glaciers, 6049);
+        runSilence (processGlaciers, *glaciers, 6049);
         EXPECT_EQ (glaciers->voices[2].age, 22050);
         const auto before = glaciers->voices[2].readPosition;
         EXPECT_NEAR (before, 0.5 * ringLength + 6050 * advance, 1.0e-6);
 
-        runSilence (*glaciers, 1);
+        runSilence (processGlaciers, *glaciers, 1);
         const auto r2 = (double) expected.nextFloat();
         EXPECT_EQ (glaciers->voices[2].age, 1);
         EXPECT_NEAR (glaciers->voices[2].readPosition, wrapInto (before + (r2 - 0.5) * span, ringLength) + advance,
@@ -106,7 +94,7 @@ TEST (GlaciersKernel, WindowsWeightTheVoicesBySquaredSines)
     fillRing (*glaciers, 1.0f, glaciers->ringLength);
     glaciers->width = 0.0f; // every voice centred
 
-    const auto out = runSilence (*glaciers, 6001);
+    const auto out = runSilence (processGlaciers, *glaciers, 6001);
     const auto gain = 0.375 * std::cos (juce::MathConstants<double>::pi / 4.0);
 
     for (const auto i : {0, 1, 1000, 6000})
@@ -146,7 +134,7 @@ TEST (GlaciersKernel, VoicesArePannedAcrossTheWidthLeaningLeft)
                 glaciers->voices[v].age = glaciers->windowSamples / 2;
             }
 
-            const auto out = runSilence (*glaciers, 1);
+            const auto out = runSilence (processGlaciers, *glaciers, 1);
             const auto l = (double) out.getSample (0, 0);
             const auto r = (double) out.getSample (1, 0);
             EXPECT_NEAR (std::sqrt (l * l + r * r), 0.375, 1.0e-6);
@@ -175,7 +163,7 @@ TEST (GlaciersKernel, VoicesAdvanceByStretchTimesPitchRatio)
         glaciers->pitch = c.pitch;
         const auto ringLength = (double) glaciers->ringLength;
 
-        runSilence (*glaciers, 10000);
+        runSilence (processGlaciers, *glaciers, 10000);
 
         EXPECT_NEAR (glaciers->voices[0].readPosition, 10000 * c.advance, 1.0e-5 * 10000 * c.advance)
             << "stretch " << c.stretch << " pitch " << c.pitch;
@@ -197,7 +185,7 @@ TEST (GlaciersKernel, ShortestWindowRestartsEvery64Samples)
         fresh->windowSamples = 64;
         for (auto& voice : fresh->voices)
             voice.age = 0;
-        runSilence (*fresh, samples);
+        runSilence (processGlaciers, *fresh, samples);
         EXPECT_EQ (fresh->voices[0].age, (samples - 1) % 64 + 1) << samples << " samples";
     }
 }
@@ -272,12 +260,12 @@ TEST (GlaciersKernel, ProcessorWritesTheWindowInSamplesInBothSlots)
     {
         QuorvaleFXProcessor processor;
         selectAlgorithms (processor, 5, 5);
-        setParameter (processor, "gl_window", c.windowMs);
-        setParameter (processor, "gl_window_b", c.windowMs);
-        setParameter (processor, "gl_stretch", 0.5f);
-        setParameter (processor, "gl_diffusion", 0.3f);
-        setParameter (processor, "gl_pitch", 7.0f);
-        setParameter (processor, "width", 0.6f);
+        setParameters (processor, {{"gl_window", c.windowMs},
+                                   {"gl_window_b", c.windowMs},
+                                   {"gl_stretch", 0.5f},
+                                   {"gl_diffusion", 0.3f},
+                                   {"gl_pitch", 7.0f},
+                                   {"width", 0.6f}});
         processor.prepareToPlay (c.sampleRate, 512);
 
         const auto output = render (processor, makeNoise (2, 8192, 0.3f), 512);

@@ -1,12 +1,12 @@
 #include "engine/kernels/GlutKernel.h"
-#include "TestSupport.h"
+#include "KernelTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-using namespace testing_support;
+using namespace kernel_testing;
 
 namespace
 {
@@ -28,13 +28,6 @@ std::unique_ptr<GlutState> makeGlut()
     state->jitter = 0.0f;
     state->width = 0.5f;
     return state;
-}
-
-void runSamples (GlutState& state, int numSamples, int channels = 2)
-{
-    juce::AudioBuffer<float> block (channels, numSamples);
-    block.clear();
-    processGlut (state, block);
 }
 
 // Records one period-100 sine through the whole ring with the grains off.
@@ -83,7 +76,7 @@ TEST (GlutKernel, GrainsStartAroundThePositionSpreadByTheJitter)
         auto start = (r1 * 2.0 - 1.0) * ((double) c.jitter * ringLength * 0.5) + (double) c.position * ringLength;
         start = start < 0.0 ? start + ringLength : (start >= ringLength ? start - ringLength : start);
 
-        runSamples (*glut, 1); // starts a grain and plays its first sample
+        runSilence (processGlut, *glut, 1); // starts a grain and plays its first sample
 
         const auto& grain = glut->grains[0];
         ASSERT_TRUE (grain.active);
@@ -110,13 +103,13 @@ TEST (GlutKernel, GrainLengthFollowsTheSizeWithAFloorOf8Samples)
         auto glut = makeGlut();
         glut->grainSizeMs = c.sizeMs;
         glut->density = 0.5f; // no second grain for two seconds
-        runSamples (*glut, 1);
+        runSilence (processGlut, *glut, 1);
         EXPECT_EQ (glut->grains[0].length, c.expectedLength) << c.sizeMs;
 
         // The grain plays exactly its length, then frees its place.
-        runSamples (*glut, c.expectedLength - 2);
+        runSilence (processGlut, *glut, c.expectedLength - 2);
         EXPECT_TRUE (glut->grains[0].active);
-        runSamples (*glut, 1);
+        runSilence (processGlut, *glut, 1);
         EXPECT_FALSE (glut->grains[0].active);
     }
 }
@@ -130,7 +123,7 @@ TEST (GlutKernel, LowDensityStartsOneGrainEveryTwoSeconds)
 
     for (int i = 0; i < 3 * 88200 + 10; ++i)
     {
-        runSamples (*glut, 1);
+        runSilence (processGlut, *glut, 1);
         if (glut->grains[0].active && glut->grains[0].age == 1)
             starts.push_back (i);
         ASSERT_LE (activeGrains (*glut), 1);
@@ -151,18 +144,18 @@ TEST (GlutKernel, SkipsStartsWhileAll32GrainsAreBusy)
     glut->grainSizeMs = 1000.0f;
 
     // Starts fall on sample 0 and then on 882 k - 1.
-    runSamples (*glut, 31 * 882);
+    runSilence (processGlut, *glut, 31 * 882);
     EXPECT_EQ (activeGrains (*glut), 32);
     const auto seed = glut->random.getSeed();
 
     // Grain 0 ends on sample 44099, just as the start due then finds all 32
     // busy; grain 1 ends on sample 44980.
-    runSamples (*glut, 44981 - 31 * 882);
+    runSilence (processGlut, *glut, 44981 - 31 * 882);
     EXPECT_EQ (activeGrains (*glut), 30);
     EXPECT_FALSE (glut->grains[0].active);
     EXPECT_EQ (glut->random.getSeed(), seed) << "a skipped start drew a number";
 
-    runSamples (*glut, 1); // sample 44981 = 51 x 882 - 1
+    runSilence (processGlut, *glut, 1); // sample 44981 = 51 x 882 - 1
     EXPECT_TRUE (glut->grains[0].active);
     EXPECT_EQ (glut->grains[0].age, 1);
     EXPECT_FALSE (glut->grains[1].active);
@@ -200,7 +193,7 @@ TEST (GlutKernel, PitchTwelveReadsAtTwiceTheSpeedAndWrapsAtTheEnd)
     glut->pitch = 12.0f;
     glut->position = 0.9999f;
     glut->density = 0.5f;
-    runSamples (*glut, 100);
+    runSilence (processGlut, *glut, 100);
     const auto start = (double) 0.9999f * ringLength;
     EXPECT_NEAR (glut->grains[0].readPosition, start + 200.0 - ringLength, 1.0e-6);
 }
@@ -250,7 +243,7 @@ TEST (GlutKernel, MarkersShowTheFirstEightActiveGrains)
         glut->grains[g].length = 100000;
     }
 
-    runSamples (*glut, 64);
+    runSilence (processGlut, *glut, 64);
 
     const int shown[] = {0, 1, 3, 4, 5, 6, 7, 8};
     for (int m = 0; m < 8; ++m)
@@ -258,7 +251,7 @@ TEST (GlutKernel, MarkersShowTheFirstEightActiveGrains)
 
     for (int g = 3; g < 12; ++g)
         glut->grains[g].active = false;
-    runSamples (*glut, 64);
+    runSilence (processGlut, *glut, 64);
     EXPECT_FLOAT_EQ (glut->visualizer.markers[1].load(), 2000.0f / ringLength);
     for (int m = 2; m < 8; ++m)
         EXPECT_EQ (glut->visualizer.markers[m].load(), -1.0f);
@@ -268,7 +261,7 @@ TEST (GlutKernel, MarkersShowTheFirstEightActiveGrains)
 TEST (GlutKernel, OffRecordsButPassesTheInputAndFreezesTheGrains)
 {
     auto glut = makeGlut();
-    runSamples (*glut, 300);
+    runSilence (processGlut, *glut, 300);
     const auto position = glut->grains[0].readPosition;
     const auto countdown = glut->spawnCountdown;
     const auto seed = glut->random.getSeed();

@@ -1,5 +1,5 @@
 #include "engine/kernels/GreyholeKernel.h"
-#include "TestSupport.h"
+#include "KernelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-using namespace testing_support;
+using namespace kernel_testing;
 
 namespace
 {
@@ -32,30 +32,7 @@ std::unique_ptr<GreyholeState> makeGreyhole (double sampleRate = 44100.0)
 
 juce::AudioBuffer<float> run (GreyholeState& state, const juce::AudioBuffer<float>& input, int blockSize = 512)
 {
-    juce::AudioBuffer<float> output (input);
-    for (int start = 0; start < input.getNumSamples(); start += blockSize)
-    {
-        const auto n = juce::jmin (blockSize, input.getNumSamples() - start);
-        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, n);
-        processGreyhole (state, block);
-    }
-    return output;
-}
-
-juce::AudioBuffer<float> silence (int samples)
-{
-    juce::AudioBuffer<float> buffer (2, samples);
-    buffer.clear();
-    return buffer;
-}
-
-bool buffersEqual (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            if (a.getSample (c, i) != b.getSample (c, i))
-                return false;
-    return true;
+    return runInBlocks (processGreyhole, state, input, blockSize);
 }
 
 // The echo tap is half the wet signal on both sides at once; a grain alone
@@ -66,24 +43,6 @@ int firstTapEcho (const juce::AudioBuffer<float>& output, float impulse)
         if (output.getSample (0, i) > 0.45f * impulse && output.getSample (1, i) > 0.45f * impulse)
             return i;
     return -1;
-}
-// The bins of a display that accounted each recorded sample one at a time.
-std::unique_ptr<VisualizerState> binsOneByOne (int bufferLength, const std::vector<int>& positions,
-                                               const std::vector<float>& values)
-{
-    auto reference = std::make_unique<VisualizerState>();
-    reference->resetBins (bufferLength);
-    for (size_t i = 0; i < positions.size(); ++i)
-        reference->updatePeakBin (positions[i], values[i]);
-    return reference;
-}
-
-void expectSameBins (const VisualizerState& actual, const VisualizerState& expected)
-{
-    for (int b = 0; b < VisualizerState::numBins; ++b)
-        ASSERT_EQ (actual.peakBins[b].load(), expected.peakBins[b].load()) << "bin " << b;
-    EXPECT_EQ (actual.currentBin, expected.currentBin);
-    EXPECT_EQ (actual.binPeak, expected.binPeak);
 }
 } // namespace
 
@@ -300,14 +259,7 @@ TEST (GreyholeKernel, DisplayShowsThePeaksWrittenIntoTheRing)
     const auto input = makeNoise (2, 30000, 0.5f);
     run (*greyhole, input, 700); // without feedback the ring stores the input
 
-    std::vector<int> positions;
-    std::vector<float> values;
-    for (int i = 0; i < input.getNumSamples(); ++i)
-    {
-        positions.push_back (i);
-        values.push_back ((input.getSample (0, i) + input.getSample (1, i)) * 0.5f);
-    }
-    expectSameBins (greyhole->visualizer, *binsOneByOne (greyhole->ringLength, positions, values));
+    expectSameBins (greyhole->visualizer, *binsOfRecording (input, input.getNumSamples(), greyhole->ringLength));
     EXPECT_FLOAT_EQ (greyhole->visualizer.writePosition.load(), 30000.0f / (float) greyhole->ringLength);
     for (int g = 0; g < 4; ++g)
         EXPECT_FLOAT_EQ (greyhole->visualizer.markers[g].load(),
@@ -339,9 +291,7 @@ TEST (GreyholeKernel, SurvivesExtremeSettingsBlockSizesAndChannelCounts)
                 greyhole->blend = setting.blend;
                 greyhole->width = setting.width;
 
-                auto input = makeNoise (channels, 12000, 4.0f, blockSize);
-                if (channels == 3)
-                    input.clear (2, 0, input.getNumSamples());
+                auto input = makeStressInput (channels, blockSize);
 
                 auto output = run (*greyhole, input, blockSize);
                 greyhole->frozen = true;
@@ -349,9 +299,7 @@ TEST (GreyholeKernel, SurvivesExtremeSettingsBlockSizesAndChannelCounts)
                 greyhole->delayMs = 20.0f; // shorter than the frozen tap's position
                 output = run (*greyhole, output, blockSize);
 
-                EXPECT_TRUE (allFinite (output));
-                if (channels == 3)
-                    EXPECT_EQ (output.getMagnitude (2, 0, output.getNumSamples()), 0.0f);
+                expectFiniteWithSilentThirdChannel (output, channels);
             }
 }
 
@@ -359,16 +307,16 @@ TEST (GreyholeKernel, RunsInEitherSlotThroughTheProcessor)
 {
     QuorvaleFXProcessor processor;
     selectAlgorithms (processor, 9, 9);
-    setParameter (processor, "mix", 1.0f);
-    setParameter (processor, "width", 1.0f);
-    setParameter (processor, "gh_delay", 20.0f);
-    setParameter (processor, "gh_feedback", 0.0f);
-    setParameter (processor, "gh_diffusion", 0.0f);
-    setParameter (processor, "mix_b", 0.0f);
-    setParameter (processor, "gh_delay_b", 1234.0f);
-    setParameter (processor, "gh_feedback_b", 0.6f);
-    setParameter (processor, "gh_diffusion_b", 0.3f);
-    setParameter (processor, "gh_pitch_b", -5.0f);
+    setParameters (processor, {{"mix", 1.0f},
+                               {"width", 1.0f},
+                               {"gh_delay", 20.0f},
+                               {"gh_feedback", 0.0f},
+                               {"gh_diffusion", 0.0f},
+                               {"mix_b", 0.0f},
+                               {"gh_delay_b", 1234.0f},
+                               {"gh_feedback_b", 0.6f},
+                               {"gh_diffusion_b", 0.3f},
+                               {"gh_pitch_b", -5.0f}});
     processor.prepareToPlay (44100.0, 512);
 
     const auto output = render (processor, makeImpulse (2, 2048, 0, 0.6f), 512);

@@ -1,5 +1,5 @@
 #include "engine/kernels/OtisKernel.h"
-#include "TestSupport.h"
+#include "KernelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-using namespace testing_support;
+using namespace kernel_testing;
 
 namespace
 {
@@ -30,21 +30,7 @@ std::unique_ptr<OtisState> makeOtis (double sampleRate = 44100.0)
 
 juce::AudioBuffer<float> run (OtisState& state, const juce::AudioBuffer<float>& input, int blockSize = 512)
 {
-    juce::AudioBuffer<float> output (input);
-    for (int start = 0; start < input.getNumSamples(); start += blockSize)
-    {
-        const auto n = juce::jmin (blockSize, input.getNumSamples() - start);
-        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, n);
-        processOtis (state, block);
-    }
-    return output;
-}
-
-juce::AudioBuffer<float> silence (int samples)
-{
-    juce::AudioBuffer<float> buffer (2, samples);
-    buffer.clear();
-    return buffer;
+    return runInBlocks (processOtis, state, input, blockSize);
 }
 
 int loopSamples (const OtisState& state) { return (int) ((double) state.loopLength * state.ringLength); }
@@ -60,34 +46,6 @@ void fillLoopWithRamp (OtisState& state)
     state.frozen = true;
 }
 
-bool buffersEqual (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            if (a.getSample (c, i) != b.getSample (c, i))
-                return false;
-    return true;
-}
-// The bins of a display that accounted each recorded sample one at a time.
-std::unique_ptr<VisualizerState> binsOneByOne (int bufferLength, const std::vector<int>& positions,
-                                               const std::vector<float>& values)
-{
-    auto reference = std::make_unique<VisualizerState>();
-    reference->resetBins (bufferLength);
-    for (size_t i = 0; i < positions.size(); ++i)
-        reference->updatePeakBin (positions[i], values[i]);
-    return reference;
-}
-
-void expectSameBins (const VisualizerState& actual, const VisualizerState& expected)
-{
-    for (int b = 0; b < VisualizerState::numBins; ++b)
-        ASSERT_EQ (actual.peakBins[b].load(), expected.peakBins[b].load()) << "bin " << b;
-    EXPECT_EQ (actual.currentBin, expected.currentBin);
-    EXPECT_EQ (actual.binPeak, expected.binPeak);
-}
 } // namespace
 
 TEST (OtisKernel, ImpulseComesBackOnceEveryLoop)
@@ -315,14 +273,7 @@ TEST (OtisKernel, DisplayShowsThePeaksWrittenIntoTheLoop)
     const auto input = makeNoise (2, 12000, 0.5f);
     run (*otis, input, 700);
 
-    std::vector<int> positions;
-    std::vector<float> values;
-    for (int i = 0; i < input.getNumSamples(); ++i)
-    {
-        positions.push_back (i);
-        values.push_back ((input.getSample (0, i) + input.getSample (1, i)) * 0.5f);
-    }
-    expectSameBins (otis->visualizer, *binsOneByOne (otis->ringLength, positions, values));
+    expectSameBins (otis->visualizer, *binsOfRecording (input, input.getNumSamples(), otis->ringLength));
     EXPECT_FLOAT_EQ (otis->visualizer.writePosition.load(), 12000.0f / (float) otis->ringLength);
 }
 
@@ -350,9 +301,7 @@ TEST (OtisKernel, SurvivesExtremeSettingsBlockSizesAndChannelCounts)
                 otis->blend = setting.blend;
                 otis->width = setting.width;
 
-                auto input = makeNoise (channels, 12000, 4.0f, blockSize);
-                if (channels == 3)
-                    input.clear (2, 0, input.getNumSamples());
+                auto input = makeStressInput (channels, blockSize);
 
                 auto output = run (*otis, input, blockSize);
                 otis->frozen = true;
@@ -361,9 +310,7 @@ TEST (OtisKernel, SurvivesExtremeSettingsBlockSizesAndChannelCounts)
                 otis->frozen = false;
                 output = run (*otis, output, blockSize);
 
-                EXPECT_TRUE (allFinite (output));
-                if (channels == 3)
-                    EXPECT_EQ (output.getMagnitude (2, 0, output.getNumSamples()), 0.0f);
+                expectFiniteWithSilentThirdChannel (output, channels);
             }
 
     juce::AudioBuffer<float> noChannels (0, 64);
@@ -376,20 +323,20 @@ TEST (OtisKernel, RunsInEitherSlotThroughTheProcessor)
 {
     QuorvaleFXProcessor processor;
     selectAlgorithms (processor, 6, 6);
-    setParameter (processor, "mix", 1.0f);
-    setParameter (processor, "width", 1.0f);
-    setParameter (processor, "ot_loop", 0.05f);
-    setParameter (processor, "ot_speed", 1.0f);
-    setParameter (processor, "ot_feedback", 1.0f);
-    setParameter (processor, "ot_drive", 0.0f);
-    // Slot B passes slot A's output through untouched but must still map its
-    // own parameters.
-    setParameter (processor, "mix_b", 0.0f);
-    setParameter (processor, "ot_loop_b", 0.25f);
-    setParameter (processor, "ot_speed_b", -1.5f);
-    setParameter (processor, "ot_feedback_b", 0.5f);
-    setParameter (processor, "ot_drive_b", 0.7f);
-    setParameter (processor, "width_b", 0.4f);
+    setParameters (processor, {{"mix", 1.0f},
+                               {"width", 1.0f},
+                               {"ot_loop", 0.05f},
+                               {"ot_speed", 1.0f},
+                               {"ot_feedback", 1.0f},
+                               {"ot_drive", 0.0f},
+                               // Slot B passes slot A's output through untouched but must still map its
+                               // own parameters.
+                               {"mix_b", 0.0f},
+                               {"ot_loop_b", 0.25f},
+                               {"ot_speed_b", -1.5f},
+                               {"ot_feedback_b", 0.5f},
+                               {"ot_drive_b", 0.7f},
+                               {"width_b", 0.4f}});
     processor.prepareToPlay (44100.0, 512);
 
     const auto output = render (processor, makeImpulse (2, 13230 + 600, 0, 0.5f), 512);

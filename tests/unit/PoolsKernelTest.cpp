@@ -1,12 +1,12 @@
 #include "engine/kernels/PoolsKernel.h"
-#include "TestSupport.h"
+#include "KernelTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-using namespace testing_support;
+using namespace kernel_testing;
 
 namespace
 {
@@ -27,55 +27,12 @@ std::unique_ptr<PoolsState> makePools (double sampleRate = 44100.0)
 
 juce::AudioBuffer<float> run (PoolsState& state, const juce::AudioBuffer<float>& input, int blockSize = 512)
 {
-    juce::AudioBuffer<float> output (input);
-    for (int start = 0; start < input.getNumSamples(); start += blockSize)
-    {
-        const auto n = juce::jmin (blockSize, input.getNumSamples() - start);
-        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, n);
-        processPools (state, block);
-    }
-    return output;
-}
-
-juce::AudioBuffer<float> silence (int samples)
-{
-    juce::AudioBuffer<float> buffer (2, samples);
-    buffer.clear();
-    return buffer;
-}
-
-bool buffersEqual (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            if (a.getSample (c, i) != b.getSample (c, i))
-                return false;
-    return true;
+    return runInBlocks (processPools, state, input, blockSize);
 }
 
 float largestMagnitude (const juce::AudioBuffer<float>& buffer)
 {
     return buffer.getMagnitude (0, buffer.getNumSamples());
-}
-// The bins of a display that accounted each recorded sample one at a time.
-std::unique_ptr<VisualizerState> binsOneByOne (int bufferLength, const std::vector<int>& positions,
-                                               const std::vector<float>& values)
-{
-    auto reference = std::make_unique<VisualizerState>();
-    reference->resetBins (bufferLength);
-    for (size_t i = 0; i < positions.size(); ++i)
-        reference->updatePeakBin (positions[i], values[i]);
-    return reference;
-}
-
-void expectSameBins (const VisualizerState& actual, const VisualizerState& expected)
-{
-    for (int b = 0; b < VisualizerState::numBins; ++b)
-        ASSERT_EQ (actual.peakBins[b].load(), expected.peakBins[b].load()) << "bin " << b;
-    EXPECT_EQ (actual.currentBin, expected.currentBin);
-    EXPECT_EQ (actual.binPeak, expected.binPeak);
 }
 } // namespace
 
@@ -272,14 +229,7 @@ TEST (PoolsKernel, DisplayShowsThePeaksOfThePitchRing)
     const auto length = 20000; // within the first lap of the pitch ring
     run (*pools, makeNoise (2, length, 0.3f), 700);
 
-    std::vector<int> positions;
-    std::vector<float> values;
-    for (int i = 0; i < length; ++i)
-    {
-        positions.push_back (i);
-        values.push_back ((pools->pitchRing.getSample (0, i) + pools->pitchRing.getSample (1, i)) * 0.5f);
-    }
-    expectSameBins (pools->visualizer, *binsOneByOne (pools->pitchRingLength, positions, values));
+    expectSameBins (pools->visualizer, *binsOfRecording (pools->pitchRing, length, pools->pitchRingLength));
     EXPECT_FLOAT_EQ (pools->visualizer.writePosition.load(), (float) length / 22050.0f);
 }
 
@@ -307,17 +257,13 @@ TEST (PoolsKernel, SurvivesExtremeSettingsBlockSizesAndChannelCounts)
                 pools->blend = setting.blend;
                 pools->width = setting.width;
 
-                auto input = makeNoise (channels, 12000, 4.0f, blockSize);
-                if (channels == 3)
-                    input.clear (2, 0, input.getNumSamples());
+                auto input = makeStressInput (channels, blockSize);
 
                 auto output = run (*pools, input, blockSize);
                 pools->frozen = true;
                 output = run (*pools, output, blockSize);
 
-                EXPECT_TRUE (allFinite (output));
-                if (channels == 3)
-                    EXPECT_EQ (output.getMagnitude (2, 0, output.getNumSamples()), 0.0f);
+                expectFiniteWithSilentThirdChannel (output, channels);
             }
 }
 
@@ -325,16 +271,16 @@ TEST (PoolsKernel, RunsInEitherSlotThroughTheProcessor)
 {
     QuorvaleFXProcessor processor;
     selectAlgorithms (processor, 7, 7);
-    setParameter (processor, "mix", 1.0f);
-    setParameter (processor, "width", 1.0f);
-    setParameter (processor, "po_decay", 0.0f);
-    setParameter (processor, "po_damping", 0.0f);
-    setParameter (processor, "po_shimmer", 0.0f);
-    setParameter (processor, "mix_b", 0.0f);
-    setParameter (processor, "po_decay_b", 0.5f);
-    setParameter (processor, "po_damping_b", 0.25f);
-    setParameter (processor, "po_shimmer_b", 0.75f);
-    setParameter (processor, "po_pitch_b", 7.0f);
+    setParameters (processor, {{"mix", 1.0f},
+                               {"width", 1.0f},
+                               {"po_decay", 0.0f},
+                               {"po_damping", 0.0f},
+                               {"po_shimmer", 0.0f},
+                               {"mix_b", 0.0f},
+                               {"po_decay_b", 0.5f},
+                               {"po_damping_b", 0.25f},
+                               {"po_shimmer_b", 0.75f},
+                               {"po_pitch_b", 7.0f}});
     processor.prepareToPlay (48000.0, 512);
 
     const auto output = render (processor, makeImpulse (2, 2048, 0, 0.5f), 512);

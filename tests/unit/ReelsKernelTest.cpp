@@ -1,11 +1,11 @@
 #include "engine/kernels/ReelsKernel.h"
-#include "TestSupport.h"
+#include "KernelTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-using namespace testing_support;
+using namespace kernel_testing;
 
 namespace
 {
@@ -24,16 +24,6 @@ std::unique_ptr<ReelsState> makeReels (double sampleRate = 44100.0)
     return state;
 }
 
-// Runs a buffer through in blocks of the given size.
-void processInBlocks (ReelsState& state, juce::AudioBuffer<float>& buffer, int blockSize)
-{
-    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
-    {
-        const auto n = std::min (blockSize, buffer.getNumSamples() - start);
-        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
-        processReels (state, block);
-    }
-}
 } // namespace
 
 TEST (ReelsKernel, UnitSpeedWithoutWowFlutterOrSaturationPlaysTheInputThroughTheWidth)
@@ -45,7 +35,7 @@ TEST (ReelsKernel, UnitSpeedWithoutWowFlutterOrSaturationPlaysTheInputThroughThe
             reels->width = width;
             const auto input = makeNoise (2, 20000, 0.5f, 11);
             auto output = input;
-            processInBlocks (*reels, output, blockSize);
+            processInBlocks (processReels, *reels, output, blockSize);
 
             for (int i = 0; i < 20000; ++i)
             {
@@ -87,7 +77,7 @@ TEST (ReelsKernel, SaturationFollowsTheScaledTanhCurve)
             buffer.setSample (1, i, -x);
         }
         const auto input = buffer;
-        processInBlocks (*reels, buffer, 512);
+        processInBlocks (processReels, *reels, buffer, 512);
 
         for (int i = 0; i < n; ++i)
             for (int ch = 0; ch < 2; ++ch)
@@ -264,17 +254,17 @@ TEST (ReelsKernel, ProcessorMapsItsParametersInBothSlots)
 {
     QuorvaleFXProcessor processor;
     selectAlgorithms (processor, 4, 4);
-    setParameter (processor, "wet_only", 1.0f);
-    setParameter (processor, "rl_speed", 1.0f);
-    setParameter (processor, "rl_wow", 0.0f);
-    setParameter (processor, "rl_flutter", 0.0f);
-    setParameter (processor, "rl_sat", 0.0f);
-    setParameter (processor, "width", 1.0f);
-    setParameter (processor, "mix_b", 0.0f);
-    setParameter (processor, "rl_speed_b", 0.5f);
-    setParameter (processor, "rl_wow_b", 0.2f);
-    setParameter (processor, "rl_flutter_b", 0.9f);
-    setParameter (processor, "rl_sat_b", 0.7f);
+    setParameters (processor, {{"wet_only", 1.0f},
+                               {"rl_speed", 1.0f},
+                               {"rl_wow", 0.0f},
+                               {"rl_flutter", 0.0f},
+                               {"rl_sat", 0.0f},
+                               {"width", 1.0f},
+                               {"mix_b", 0.0f},
+                               {"rl_speed_b", 0.5f},
+                               {"rl_wow_b", 0.2f},
+                               {"rl_flutter_b", 0.9f},
+                               {"rl_sat_b", 0.7f}});
     processor.prepareToPlay (44100.0, 512);
 
     // Slot A plays the input unchanged; slot B runs with blend 0.

@@ -1,6 +1,6 @@
 
 #include "engine/kernels/RplsKernel.h"
-#include "TestSupport.h"
+#include "KernelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-using namespace testing_support;
+using namespace kernel_testing;
 
 namespace
 {
@@ -30,17 +30,9 @@ std::unique_ptr<RplsState> makeEcho (float delaySamples, float feedback = 0.0f, 
     return state;
 }
 
-// Runs the kernel over the whole input in blocks, returning the output.
 juce::AudioBuffer<float> runKernel (RplsState& state, const juce::AudioBuffer<float>& input, int size = blockSize)
 {
-    juce::AudioBuffer<float> output (input);
-    for (int start = 0; start < input.getNumSamples(); start += size)
-    {
-        const auto n = juce::jmin (size, input.getNumSamples() - start);
-        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, n);
-        processRpls (state, block);
-    }
-    return output;
+    return runInBlocks (processRpls, state, input, size);
 }
 
 // The tap filters on their own: 60 Hz highpass into 11 kHz lowpass.

@@ -1,5 +1,5 @@
 #include "engine/kernels/SlicerKernel.h"
-#include "TestSupport.h"
+#include "KernelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-using namespace testing_support;
+using namespace kernel_testing;
 
 namespace
 {
@@ -33,21 +33,7 @@ std::unique_ptr<SlicerState> makeSlicer (double sampleRate = 44100.0)
 
 juce::AudioBuffer<float> run (SlicerState& state, const juce::AudioBuffer<float>& input, int blockSize = 512)
 {
-    juce::AudioBuffer<float> output (input);
-    for (int start = 0; start < input.getNumSamples(); start += blockSize)
-    {
-        const auto n = juce::jmin (blockSize, input.getNumSamples() - start);
-        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, n);
-        processSlicer (state, block);
-    }
-    return output;
-}
-
-juce::AudioBuffer<float> silence (int samples)
-{
-    juce::AudioBuffer<float> buffer (2, samples);
-    buffer.clear();
-    return buffer;
+    return runInBlocks (processSlicer, state, input, blockSize);
 }
 
 // Left holds the ring index, right its negative; then the ring is frozen, so
@@ -61,8 +47,6 @@ void fillRingWithIndexes (SlicerState& state)
     }
     state.frozen = true;
 }
-
-const float centreGain = std::cos (0.5f * 1.5707964f) * 1.4f;
 
 // The ring index played at a sample, for a centred player.
 double playedIndex (const juce::AudioBuffer<float>& output, int sample)
@@ -84,32 +68,6 @@ std::vector<int> tickSamples (SlicerState& state, int numSamples)
     return ticks;
 }
 
-bool buffersEqual (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            if (a.getSample (c, i) != b.getSample (c, i))
-                return false;
-    return true;
-}
-// The bins of a display that accounted each recorded sample one at a time.
-std::unique_ptr<VisualizerState> binsOneByOne (int bufferLength, const std::vector<int>& positions,
-                                               const std::vector<float>& values)
-{
-    auto reference = std::make_unique<VisualizerState>();
-    reference->resetBins (bufferLength);
-    for (size_t i = 0; i < positions.size(); ++i)
-        reference->updatePeakBin (positions[i], values[i]);
-    return reference;
-}
-
-void expectSameBins (const VisualizerState& actual, const VisualizerState& expected)
-{
-    for (int b = 0; b < VisualizerState::numBins; ++b)
-        ASSERT_EQ (actual.peakBins[b].load(), expected.peakBins[b].load()) << "bin " << b;
-    EXPECT_EQ (actual.currentBin, expected.currentBin);
-    EXPECT_EQ (actual.binPeak, expected.binPeak);
-}
 } // namespace
 
 TEST (SlicerKernel, PlayerLoopsInsideAnEighthOfTheRing)
@@ -327,14 +285,7 @@ TEST (SlicerKernel, DisplayShowsThePeaksOfTheRecording)
     const auto input = makeNoise (2, length, 0.5f);
     run (*slicer, input, 1000);
 
-    std::vector<int> positions;
-    std::vector<float> values;
-    for (int i = 0; i < length; ++i)
-    {
-        positions.push_back (i % slicer->ringLength);
-        values.push_back ((input.getSample (0, i) + input.getSample (1, i)) * 0.5f);
-    }
-    expectSameBins (slicer->visualizer, *binsOneByOne (slicer->ringLength, positions, values));
+    expectSameBins (slicer->visualizer, *binsOfRecording (input, length, slicer->ringLength));
     EXPECT_FLOAT_EQ (slicer->visualizer.writePosition.load(), 3000.0f / (float) slicer->ringLength);
     EXPECT_FLOAT_EQ (slicer->visualizer.markers[0].load(), (float) (slicer->playPosition / slicer->ringLength));
 }
@@ -363,9 +314,7 @@ TEST (SlicerKernel, SurvivesExtremeSettingsBlockSizesAndChannelCounts)
                 slicer->blend = setting.blend;
                 slicer->width = setting.width;
 
-                auto input = makeNoise (channels, 12000, 4.0f, blockSize);
-                if (channels == 3)
-                    input.clear (2, 0, input.getNumSamples());
+                auto input = makeStressInput (channels, blockSize);
 
                 slicer->midiSlice.store (31);
                 auto output = run (*slicer, input, blockSize);
@@ -373,9 +322,7 @@ TEST (SlicerKernel, SurvivesExtremeSettingsBlockSizesAndChannelCounts)
                 resetSlicer (*slicer); // the player restarts outside its slice
                 output = run (*slicer, output, blockSize);
 
-                EXPECT_TRUE (allFinite (output));
-                if (channels == 3)
-                    EXPECT_EQ (output.getMagnitude (2, 0, output.getNumSamples()), 0.0f);
+                expectFiniteWithSilentThirdChannel (output, channels);
             }
 }
 
@@ -383,11 +330,9 @@ TEST (SlicerKernel, MidiNotesReachEitherSlotThroughTheProcessor)
 {
     QuorvaleFXProcessor processor;
     selectAlgorithms (processor, 10, 10);
-    setParameter (processor, "sl_jump", 0.0f);
-    setParameter (processor, "sl_jump_b", 0.0f);
-    setParameter (processor, "sl_rate_b", 3.0f);
-    setParameter (processor, "sl_reverse_b", 0.6f);
-    setParameter (processor, "sl_pitch_b", 4.0f);
+    setParameters (
+        processor,
+        {{"sl_jump", 0.0f}, {"sl_jump_b", 0.0f}, {"sl_rate_b", 3.0f}, {"sl_reverse_b", 0.6f}, {"sl_pitch_b", 4.0f}});
     processor.prepareToPlay (44100.0, 512);
 
     juce::MidiBuffer midi;
