@@ -17,8 +17,9 @@ host="$build/tools/quorvale_host"
 out="$build/demo"
 mkdir -p "$out"
 
-"$host" info "$bundle" | head -n 16
-echo "..."
+"$host" info "$bundle" >"$out/info.txt"
+head -n 16 "$out/info.txt"
+echo "... (all parameters in $out/info.txt)"
 
 render() {
     local name=$1
