@@ -94,6 +94,32 @@ inline double wrapOnce (double position, double len) noexcept
     return position;
 }
 
+// Folds a position into [0, len) by whole turns, for a position that may have
+// gone any number of turns out.
+inline double wrapInto (double position, double len) noexcept
+{
+    while (position < 0.0)
+        position += len;
+    while (position >= len)
+        position -= len;
+    return position;
+}
+
+// Folds a position into [0, len); the common case is already inside, and a
+// far-off one costs a single fmod rather than many turns.
+inline double foldInto (double position, double len) noexcept
+{
+    if (position >= 0.0 && position < len)
+        return position;
+
+    position = std::fmod (position, len);
+    if (position < 0.0)
+        position += len;
+    if (position >= len)
+        position -= len;
+    return position;
+}
+
 inline float blendSample (float input, float wet, float blend) noexcept { return (1.0f - blend) * input + blend * wet; }
 
 inline float clampFloat (float value, float lo, float hi) noexcept

@@ -4,6 +4,7 @@
 #include "../ScaleQuantiser.h"
 #include "MarkerDisplay.h"
 #include "PeakBinBatch.h"
+#include "StereoRing.h"
 #include "StereoRingRead.h"
 
 #include <cmath>
@@ -11,25 +12,19 @@
 void prepareAmen (AmenState& state, double sampleRate, int /*maximumBlockSize*/)
 {
     state.sampleRate = sampleRate;
-    state.ringLength = (int32_t) (sampleRate * 8.0);
-    state.ring.setSize (2, juce::jmax (0, state.ringLength));
-    state.ring.clear();
-    state.writeIndex = 0;
+    prepareStereoRing (state.ring, state.ringLength, state.writeIndex, state.visualizer, 8.0, sampleRate);
     state.playPosition = 0.0;
     state.playAge = 0;
     state.playLength = 0;
     // The first sample processed while on ticks at once.
     state.tickCountdown = 0.0;
-    state.visualizer.resetBins (state.ringLength);
 }
 
 void resetAmen (AmenState& state) noexcept
 {
-    state.ring.clear();
-    state.writeIndex = 0;
+    clearStereoRing (state.ring, state.writeIndex, state.visualizer);
     state.playPosition = 0.0;
     state.playLength = 0;
-    state.visualizer.clearBins();
 }
 
 void startSlice (AmenState& state, double start) noexcept
@@ -89,71 +84,61 @@ void processAmen (AmenState& state, juce::AudioBuffer<float>& buffer) noexcept
     auto writeIndex = state.writeIndex;
     auto pan = kernel::equalPowerPan (state.playPan);
     auto sumOfSquares = 0.0f;
-    PeakBinBatch peaks;
 
-    for (int start = 0; start < io.numSamples; start += PeakBinBatch::capacity)
-    {
-        const auto end = juce::jmin (io.numSamples, start + PeakBinBatch::capacity);
-
-        for (int n = start; n < end; ++n)
+    forEachPeakBatch (
+        io.numSamples, !frozen, vis,
+        [&] (PeakBinBatch& peaks, int start, int end) noexcept
         {
-            const auto inL = io.left[n];
-            const auto inR = io.right[n];
-
-            if (!frozen)
+            for (int n = start; n < end; ++n)
             {
-                ringL[writeIndex] = inL;
-                ringR[writeIndex] = inR;
-                peaks.add (n - start, writeIndex, (inL + inR) * 0.5f);
-                if (++writeIndex >= ringLength)
-                    writeIndex = 0;
-            }
+                const auto inL = io.left[n];
+                const auto inR = io.right[n];
 
-            if (!on)
-                continue;
+                if (!frozen)
+                    recordStereoFrame (ringL, ringR, writeIndex, ringLength, inL, inR, peaks, n - start);
 
-            state.tickCountdown -= 1.0;
-            if (state.tickCountdown <= 0.0)
-            {
-                const auto tickStart = state.random.nextInt (ringLength);
-                state.tickCountdown += tickInterval;
-                startSlice (state, (double) tickStart);
-                pan = kernel::equalPowerPan (state.playPan);
-            }
+                if (!on)
+                    continue;
 
-            if (state.playLength > 0 && state.playAge >= state.playLength / 2)
-            {
-                // Drawn on every such sample, also once the slice has ended.
-                if (retriggerChance > state.random.nextFloat())
+                state.tickCountdown -= 1.0;
+                if (state.tickCountdown <= 0.0)
                 {
-                    state.playPosition = state.sliceStart;
-                    state.playAge = 0;
+                    const auto tickStart = state.random.nextInt (ringLength);
+                    state.tickCountdown += tickInterval;
+                    startSlice (state, (double) tickStart);
+                    pan = kernel::equalPowerPan (state.playPan);
                 }
+
+                if (state.playLength > 0 && state.playAge >= state.playLength / 2)
+                {
+                    // Drawn on every such sample, also once the slice has ended.
+                    if (retriggerChance > state.random.nextFloat())
+                    {
+                        state.playPosition = state.sliceStart;
+                        state.playAge = 0;
+                    }
+                }
+
+                auto wetL = 0.0f;
+                auto wetR = 0.0f;
+                if (state.playLength > 0 && state.playAge < state.playLength)
+                {
+                    const auto w = kernel::grainWindow ((float) state.playAge, (float) state.playLength);
+                    const auto s = readStereoInterpolated (ringL, ringR, ringLength, state.playPosition);
+                    wetL = pan.left * (w * s.left) * 1.4f;
+                    wetR = pan.right * (w * s.right) * 1.4f;
+                    state.playPosition = kernel::wrapOnce (state.playPosition + state.playIncrement, ringLen);
+                    ++state.playAge;
+                }
+
+                io.write (n, kernel::blendSample (inL, wetL, blend), kernel::blendSample (inR, wetR, blend));
+                sumOfSquares += wetL * wetL + wetR * wetR;
             }
-
-            auto wetL = 0.0f;
-            auto wetR = 0.0f;
-            if (state.playLength > 0 && state.playAge < state.playLength)
-            {
-                const auto w = kernel::grainWindow ((float) state.playAge, (float) state.playLength);
-                const auto s = readStereoInterpolated (ringL, ringR, ringLength, state.playPosition);
-                wetL = pan.left * (w * s.left) * 1.4f;
-                wetR = pan.right * (w * s.right) * 1.4f;
-                state.playPosition = kernel::wrapOnce (state.playPosition + state.playIncrement, ringLen);
-                ++state.playAge;
-            }
-
-            io.write (n, kernel::blendSample (inL, wetL, blend), kernel::blendSample (inR, wetR, blend));
-            sumOfSquares += wetL * wetL + wetR * wetR;
-        }
-
-        if (!frozen)
-            peaks.feed (vis, end - start);
-    }
+        });
 
     state.writeIndex = writeIndex;
 
-    vis.writePosition.store ((float) writeIndex / (float) ringLength, std::memory_order_relaxed);
+    showWritePosition (vis, writeIndex, ringLength);
     vis.numSlices.store (AmenState::numGridSlices, std::memory_order_relaxed);
     if (state.playLength > 0 && state.playAge < state.playLength)
     {

@@ -2,30 +2,26 @@
 
 #include "../KernelCommon.h"
 #include "../ScaleQuantiser.h"
+#include "MarkerDisplay.h"
+#include "StereoRing.h"
 
 void prepareBarcode (BarcodeState& state, double sampleRate, int /*maximumBlockSize*/)
 {
     state.sampleRate = sampleRate;
-    state.ringLength = (int32_t) (sampleRate * 8.0);
-    state.ring.setSize (2, juce::jmax (0, state.ringLength));
-    state.ring.clear();
-    state.writeIndex = 0;
+    prepareStereoRing (state.ring, state.ringLength, state.writeIndex, state.visualizer, 8.0, sampleRate);
     state.playPosition = 0.0;
     state.playLength = 0;
     // The first sample processed while on ticks at once.
     state.tickCountdown = 0.0;
     state.playIncrement = 1.0;
     state.playAge = 0;
-    state.visualizer.resetBins (state.ringLength);
 }
 
 void resetBarcode (BarcodeState& state) noexcept
 {
-    state.ring.clear();
-    state.writeIndex = 0;
+    clearStereoRing (state.ring, state.writeIndex, state.visualizer);
     state.playPosition = 0.0;
     state.playLength = 0;
-    state.visualizer.clearBins();
 }
 
 void startSlice (BarcodeState& state, int k) noexcept
@@ -81,13 +77,7 @@ void processBarcode (BarcodeState& state, juce::AudioBuffer<float>& buffer) noex
         const auto inR = io.right[i];
 
         if (!frozen)
-        {
-            ringL[writeIndex] = inL;
-            ringR[writeIndex] = inR;
-            visualizer.updatePeakBin (writeIndex, (inL + inR) * 0.5f);
-            if (++writeIndex == ringLength)
-                writeIndex = 0;
-        }
+            recordStereoFrame (ringL, ringR, writeIndex, ringLength, inL, inR, visualizer);
 
         if (!on)
             continue;
@@ -127,14 +117,13 @@ void processBarcode (BarcodeState& state, juce::AudioBuffer<float>& buffer) noex
 
     state.writeIndex = writeIndex;
 
-    visualizer.writePosition.store ((float) writeIndex / (float) ringLength, std::memory_order_relaxed);
+    showWritePosition (visualizer, writeIndex, ringLength);
     visualizer.numSlices.store (state.slices, std::memory_order_relaxed);
     if (state.playLength > 0 && state.playAge < state.playLength)
     {
         visualizer.currentSlice.store (state.slice, std::memory_order_relaxed);
         visualizer.setMarker (0, (float) (state.playPosition / len));
-        for (int m = 1; m < VisualizerState::numMarkers; ++m)
-            visualizer.setMarker (m, -1.0f);
+        clearMarkersFrom (visualizer, 1);
     }
     else
     {

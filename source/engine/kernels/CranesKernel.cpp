@@ -1,6 +1,8 @@
 #include "CranesKernel.h"
 
 #include "../KernelCommon.h"
+#include "MarkerDisplay.h"
+#include "StereoRing.h"
 
 namespace
 {
@@ -21,23 +23,17 @@ inline double fold (double position, double len) noexcept
 void prepareCranes (CranesState& state, double sampleRate, int /*maximumBlockSize*/)
 {
     state.sampleRate = sampleRate;
-    state.ringLength = (int32_t) (sampleRate * 8.0);
-    state.ring.setSize (2, juce::jmax (0, state.ringLength));
-    state.ring.clear();
+    prepareStereoRing (state.ring, state.ringLength, state.writeIndex, state.visualizer, 8.0, sampleRate);
     state.smoothedLength = 0.5;
     state.smoothedSpeed = 1.0;
-    state.writeIndex = 0;
     state.readHead = 0.0;
     state.smoothedStart = 0.0;
-    state.visualizer.resetBins (state.ringLength);
 }
 
 void resetCranes (CranesState& state) noexcept
 {
-    state.ring.clear();
-    state.writeIndex = 0;
+    clearStereoRing (state.ring, state.writeIndex, state.visualizer);
     state.readHead = 0.0;
-    state.visualizer.clearBins();
 }
 
 void processCranes (CranesState& state, juce::AudioBuffer<float>& buffer) noexcept
@@ -76,13 +72,7 @@ void processCranes (CranesState& state, juce::AudioBuffer<float>& buffer) noexce
         const auto inR = io.right[i];
 
         if (!frozen)
-        {
-            ringL[writeIndex] = inL;
-            ringR[writeIndex] = inR;
-            visualizer.updatePeakBin (writeIndex, (inL + inR) * 0.5f);
-            if (++writeIndex == ringLength)
-                writeIndex = 0;
-        }
+            recordStereoFrame (ringL, ringR, writeIndex, ringLength, inL, inR, visualizer);
 
         if (!on)
             continue;
@@ -112,12 +102,11 @@ void processCranes (CranesState& state, juce::AudioBuffer<float>& buffer) noexce
     state.smoothedStart = smoothedStart;
     state.smoothedLength = smoothedLength;
 
-    visualizer.writePosition.store ((float) writeIndex / (float) ringLength, std::memory_order_relaxed);
+    showWritePosition (visualizer, writeIndex, ringLength);
     visualizer.regionStart.store ((float) smoothedStart, std::memory_order_relaxed);
     visualizer.regionLength.store ((float) smoothedLength, std::memory_order_relaxed);
     if (lastPosition >= 0.0)
         visualizer.setMarker (0, (float) (lastPosition / len));
-    for (int m = 1; m < VisualizerState::numMarkers; ++m)
-        visualizer.setMarker (m, -1.0f);
+    clearMarkersFrom (visualizer, 1);
     visualizer.updateActivity (sumOfSquares, io.numSamples);
 }

@@ -1,14 +1,13 @@
 #include "GlaciersKernel.h"
 
 #include "../KernelCommon.h"
+#include "MarkerDisplay.h"
+#include "StereoRing.h"
 
 void prepareGlaciers (GlaciersState& state, double sampleRate, int /*maximumBlockSize*/)
 {
     state.sampleRate = sampleRate;
-    state.ringLength = (int32_t) (sampleRate * 12.0);
-    state.ring.setSize (2, juce::jmax (0, state.ringLength));
-    state.ring.clear();
-    state.writeIndex = 0;
+    prepareStereoRing (state.ring, state.ringLength, state.writeIndex, state.visualizer, 12.0, sampleRate);
 
     // Spread over the ring and staggered in age so the windows overlap.
     for (int j = 0; j < GlaciersState::numVoices; ++j)
@@ -18,16 +17,13 @@ void prepareGlaciers (GlaciersState& state, double sampleRate, int /*maximumBloc
     }
 
     state.windowSamples = (int32_t) (sampleRate * 0.5);
-    state.visualizer.resetBins (state.ringLength);
 }
 
 void resetGlaciers (GlaciersState& state) noexcept
 {
-    state.ring.clear();
-    state.writeIndex = 0;
+    clearStereoRing (state.ring, state.writeIndex, state.visualizer);
     for (auto& voice : state.voices)
         voice.age = 0;
-    state.visualizer.clearBins();
 }
 
 void processGlaciers (GlaciersState& state, juce::AudioBuffer<float>& buffer) noexcept
@@ -77,13 +73,7 @@ void processGlaciers (GlaciersState& state, juce::AudioBuffer<float>& buffer) no
         const auto inR = io.right[i];
 
         if (!frozen)
-        {
-            ringL[writeIndex] = inL;
-            ringR[writeIndex] = inR;
-            visualizer.updatePeakBin (writeIndex, (inL + inR) * 0.5f);
-            if (++writeIndex == ringLength)
-                writeIndex = 0;
-        }
+            recordStereoFrame (ringL, ringR, writeIndex, ringLength, inL, inR, visualizer);
 
         if (!on)
             continue;
@@ -98,12 +88,8 @@ void processGlaciers (GlaciersState& state, juce::AudioBuffer<float>& buffer) no
             if ((float) voice.age / window >= 1.0f)
             {
                 // The jump is relative to where the voice stands.
-                auto position = ((double) state.random.nextFloat() - 0.5) * jumpScale + voice.readPosition;
-                while (position < 0.0)
-                    position += len;
-                while (position >= len)
-                    position -= len;
-                voice.readPosition = position;
+                voice.readPosition =
+                    kernel::wrapInto (((double) state.random.nextFloat() - 0.5) * jumpScale + voice.readPosition, len);
                 voice.age = 0;
                 windowSin[j] = 0.0;
                 windowCos[j] = 1.0;
@@ -129,10 +115,9 @@ void processGlaciers (GlaciersState& state, juce::AudioBuffer<float>& buffer) no
 
     state.writeIndex = writeIndex;
 
-    visualizer.writePosition.store ((float) writeIndex / (float) ringLength, std::memory_order_relaxed);
+    showWritePosition (visualizer, writeIndex, ringLength);
     for (int j = 0; j < GlaciersState::numVoices; ++j)
         visualizer.setMarker (j, (float) (state.voices[j].readPosition / len));
-    for (int m = GlaciersState::numVoices; m < VisualizerState::numMarkers; ++m)
-        visualizer.setMarker (m, -1.0f);
+    clearMarkersFrom (visualizer, GlaciersState::numVoices);
     visualizer.updateActivity (sumOfSquares, io.numSamples);
 }

@@ -1,29 +1,25 @@
 #include "GlutKernel.h"
 
 #include "../KernelCommon.h"
+#include "MarkerDisplay.h"
+#include "StereoRing.h"
 
 #include <cmath>
 
 void prepareGlut (GlutState& state, double sampleRate, int /*maximumBlockSize*/)
 {
     state.sampleRate = sampleRate;
-    state.ringLength = (int32_t) (sampleRate * 10.0);
-    state.ring.setSize (2, juce::jmax (0, state.ringLength));
-    state.ring.clear();
-    state.writeIndex = 0;
+    prepareStereoRing (state.ring, state.ringLength, state.writeIndex, state.visualizer, 10.0, sampleRate);
     for (auto& grain : state.grains)
         grain.active = false;
     state.spawnCountdown = 0.0;
-    state.visualizer.resetBins (state.ringLength);
 }
 
 void resetGlut (GlutState& state) noexcept
 {
-    state.ring.clear();
-    state.writeIndex = 0;
+    clearStereoRing (state.ring, state.writeIndex, state.visualizer);
     for (auto& grain : state.grains)
         grain.active = false;
-    state.visualizer.clearBins();
 }
 
 namespace
@@ -51,13 +47,7 @@ void startGrain (GlutState& state, const GlutBlockConstants& k) noexcept
             continue;
 
         const auto r1 = (double) state.random.nextFloat();
-        auto p = (r1 * 2.0 - 1.0) * k.spread + k.centre;
-        while (p < 0.0)
-            p += k.ringLength;
-        while (p >= k.ringLength)
-            p -= k.ringLength;
-
-        grain.readPosition = p;
+        grain.readPosition = kernel::wrapInto ((r1 * 2.0 - 1.0) * k.spread + k.centre, k.ringLength);
         grain.increment = k.increment;
         grain.age = 0;
         grain.length = k.grainLength;
@@ -113,13 +103,7 @@ void processGlut (GlutState& state, juce::AudioBuffer<float>& buffer) noexcept
         const auto right = io.right[i];
 
         if (!frozen)
-        {
-            ringL[writeIndex] = left;
-            ringR[writeIndex] = right;
-            visualizer.updatePeakBin (writeIndex, (left + right) * 0.5f);
-            if (++writeIndex >= ringLength)
-                writeIndex = 0;
-        }
+            recordStereoFrame (ringL, ringR, writeIndex, ringLength, left, right, visualizer);
 
         if (!on)
             continue;
@@ -161,7 +145,7 @@ void processGlut (GlutState& state, juce::AudioBuffer<float>& buffer) noexcept
 
     state.writeIndex = writeIndex;
 
-    visualizer.writePosition.store ((float) writeIndex / (float) ringLength, std::memory_order_relaxed);
+    showWritePosition (visualizer, writeIndex, ringLength);
     visualizer.regionStart.store (state.position, std::memory_order_relaxed);
     visualizer.regionLength.store (state.jitter * 0.5f, std::memory_order_relaxed);
 
@@ -169,8 +153,7 @@ void processGlut (GlutState& state, juce::AudioBuffer<float>& buffer) noexcept
     for (const auto& grain : state.grains)
         if (grain.active && marker < VisualizerState::numMarkers)
             visualizer.setMarker (marker++, (float) (grain.readPosition / len));
-    while (marker < VisualizerState::numMarkers)
-        visualizer.setMarker (marker++, -1.0f);
+    clearMarkersFrom (visualizer, marker);
 
     visualizer.updateActivity (sumOfSquares, io.numSamples);
 }

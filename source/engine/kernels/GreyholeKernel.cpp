@@ -3,6 +3,7 @@
 #include "../KernelCommon.h"
 #include "MarkerDisplay.h"
 #include "PeakBinBatch.h"
+#include "StereoRing.h"
 #include "StereoRingRead.h"
 
 #include <cmath>
@@ -15,24 +16,12 @@ inline float grainWindowAt (int age, int grainWindow) noexcept
     const auto s = std::sin (phase * kernel::pi);
     return s * s;
 }
-
-inline double foldInto (double position, double len) noexcept
-{
-    while (position < 0.0)
-        position += len;
-    while (position >= len)
-        position -= len;
-    return position;
-}
 } // namespace
 
 void prepareGreyhole (GreyholeState& state, double sampleRate, int /*maximumBlockSize*/)
 {
     state.sampleRate = sampleRate;
-    state.ringLength = (int32_t) (sampleRate * 5.0);
-    state.ring.setSize (2, juce::jmax (0, state.ringLength));
-    state.ring.clear();
-    state.writeIndex = 0;
+    prepareStereoRing (state.ring, state.ringLength, state.writeIndex, state.visualizer, 5.0, sampleRate);
     state.frozenTapOffset = 0;
 
     // Staggered ages so the grains do not all respawn together.
@@ -48,17 +37,14 @@ void prepareGreyhole (GreyholeState& state, double sampleRate, int /*maximumBloc
     state.grainWindowShape.resize ((size_t) juce::jmax (1, state.grainWindow));
     for (size_t age = 0; age < state.grainWindowShape.size(); ++age)
         state.grainWindowShape[age] = grainWindowAt ((int) age, state.grainWindow);
-    state.visualizer.resetBins (state.ringLength);
 }
 
 void resetGreyhole (GreyholeState& state) noexcept
 {
-    state.ring.clear();
-    state.writeIndex = 0;
+    clearStereoRing (state.ring, state.writeIndex, state.visualizer);
     state.frozenTapOffset = 0;
     for (auto& grain : state.grains)
         grain.age = 0;
-    state.visualizer.clearBins();
 }
 
 void processGreyhole (GreyholeState& state, juce::AudioBuffer<float>& buffer) noexcept
@@ -96,7 +82,6 @@ void processGreyhole (GreyholeState& state, juce::AudioBuffer<float>& buffer) no
         const auto blend = state.blend;
         const auto frozen = state.frozen;
         auto writeIndex = state.writeIndex;
-        PeakBinBatch peaks;
         double grainPositions[GreyholeState::numGrains];
         int grainAges[GreyholeState::numGrains];
         for (int g = 0; g < GreyholeState::numGrains; ++g)
@@ -108,67 +93,60 @@ void processGreyhole (GreyholeState& state, juce::AudioBuffer<float>& buffer) no
         if (tapOffset >= d)
             tapOffset = 0;
 
-        for (int start = 0; start < io.numSamples; start += PeakBinBatch::capacity)
-        {
-            const auto end = juce::jmin (io.numSamples, start + PeakBinBatch::capacity);
-
-            for (int n = start; n < end; ++n)
+        forEachPeakBatch (
+            io.numSamples, !frozen, vis,
+            [&] (PeakBinBatch& peaks, int start, int end) noexcept
             {
-                const auto inL = io.left[n];
-                const auto inR = io.right[n];
-
-                auto t = writeIndex - d + tapOffset;
-                while (t < 0)
-                    t += ringLength;
-                const auto tL = ringL[t];
-                const auto tR = ringR[t];
-                if (frozen && ++tapOffset >= d)
-                    tapOffset = 0;
-
-                auto grainL = 0.0f;
-                auto grainR = 0.0f;
-#pragma GCC unroll 4
-                for (int g = 0; g < GreyholeState::numGrains; ++g)
+                for (int n = start; n < end; ++n)
                 {
-                    // The window's phase reaches 1 exactly when the age reaches
-                    // the window length.
-                    if (grainAges[g] >= window)
+                    const auto inL = io.left[n];
+                    const auto inR = io.right[n];
+
+                    auto t = writeIndex - d + tapOffset;
+                    while (t < 0)
+                        t += ringLength;
+                    const auto tL = ringL[t];
+                    const auto tR = ringR[t];
+                    if (frozen && ++tapOffset >= d)
+                        tapOffset = 0;
+
+                    auto grainL = 0.0f;
+                    auto grainR = 0.0f;
+#pragma GCC unroll 4
+                    for (int g = 0; g < GreyholeState::numGrains; ++g)
                     {
-                        const auto r = state.random.nextFloat();
-                        grainPositions[g] = foldInto (
-                            ((double) r - 0.5) * (double) d * spreadScale + (double) (writeIndex - d), ringLen);
-                        grainAges[g] = 0;
+                        // The window's phase reaches 1 exactly when the age reaches
+                        // the window length.
+                        if (grainAges[g] >= window)
+                        {
+                            const auto r = state.random.nextFloat();
+                            grainPositions[g] = kernel::wrapInto (
+                                ((double) r - 0.5) * (double) d * spreadScale + (double) (writeIndex - d), ringLen);
+                            grainAges[g] = 0;
+                        }
+
+                        const auto w = shape != nullptr ? shape[grainAges[g]] : grainWindowAt (grainAges[g], window);
+                        const auto s = readStereoInterpolated (ringL, ringR, ringLength, grainPositions[g]);
+                        grainL += (grainGains[g].left * w) * s.left;
+                        grainR += (grainGains[g].right * w) * s.right;
+                        grainPositions[g] = kernel::wrapOnce (grainPositions[g] + ratio, ringLen);
+                        ++grainAges[g];
                     }
 
-                    const auto w = shape != nullptr ? shape[grainAges[g]] : grainWindowAt (grainAges[g], window);
-                    const auto s = readStereoInterpolated (ringL, ringR, ringLength, grainPositions[g]);
-                    grainL += (grainGains[g].left * w) * s.left;
-                    grainR += (grainGains[g].right * w) * s.right;
-                    grainPositions[g] = kernel::wrapOnce (grainPositions[g] + ratio, ringLen);
-                    ++grainAges[g];
+                    const auto wetL = tL * 0.5f + grainL;
+                    const auto wetR = tR * 0.5f + grainR;
+
+                    if (!frozen)
+                    {
+                        const auto storedL = kernel::clampFloat (feedback * wetL, -0.95f, 0.95f) + inL;
+                        const auto storedR = kernel::clampFloat (feedback * wetR, -0.95f, 0.95f) + inR;
+                        recordStereoFrame (ringL, ringR, writeIndex, ringLength, storedL, storedR, peaks, n - start);
+                    }
+
+                    io.write (n, kernel::blendSample (inL, wetL, blend), kernel::blendSample (inR, wetR, blend));
+                    sumOfSquares += wetL * wetL + wetR * wetR;
                 }
-
-                const auto wetL = tL * 0.5f + grainL;
-                const auto wetR = tR * 0.5f + grainR;
-
-                if (!frozen)
-                {
-                    const auto storedL = kernel::clampFloat (feedback * wetL, -0.95f, 0.95f) + inL;
-                    const auto storedR = kernel::clampFloat (feedback * wetR, -0.95f, 0.95f) + inR;
-                    ringL[writeIndex] = storedL;
-                    ringR[writeIndex] = storedR;
-                    peaks.add (n - start, writeIndex, (storedL + storedR) * 0.5f);
-                    if (++writeIndex >= ringLength)
-                        writeIndex = 0;
-                }
-
-                io.write (n, kernel::blendSample (inL, wetL, blend), kernel::blendSample (inR, wetR, blend));
-                sumOfSquares += wetL * wetL + wetR * wetR;
-            }
-
-            if (!frozen)
-                peaks.feed (vis, end - start);
-        }
+            });
 
         state.writeIndex = writeIndex;
         state.frozenTapOffset = tapOffset;
@@ -179,7 +157,7 @@ void processGreyhole (GreyholeState& state, juce::AudioBuffer<float>& buffer) no
         }
     }
 
-    vis.writePosition.store ((float) state.writeIndex / (float) ringLength, std::memory_order_relaxed);
+    showWritePosition (vis, state.writeIndex, ringLength);
     for (int g = 0; g < GreyholeState::numGrains; ++g)
         vis.setMarker (g, (float) (state.grains[g].readPosition / ringLen));
     clearMarkersFrom (vis, GreyholeState::numGrains);

@@ -3,25 +3,12 @@
 #include "../KernelCommon.h"
 #include "MarkerDisplay.h"
 #include "PeakBinBatch.h"
+#include "StereoRing.h"
 
 #include <cmath>
 
 namespace
 {
-// Folds a position into 0..len; the common case is already inside.
-inline double foldInto (double position, double len) noexcept
-{
-    if (position >= 0.0 && position < len)
-        return position;
-
-    position = std::fmod (position, len);
-    if (position < 0.0)
-        position += len;
-    if (position >= len)
-        position -= len;
-    return position;
-}
-
 // tanh as a rational function, within 4e-7 of the exact value and never
 // beyond 1 in magnitude. A library call in the loop would cost more than the
 // rest of the looper, as every register must be saved around it.
@@ -49,20 +36,14 @@ inline float fastTanh (float x) noexcept
 void prepareOtis (OtisState& state, double sampleRate, int /*maximumBlockSize*/)
 {
     state.sampleRate = sampleRate;
-    state.ringLength = (int32_t) (sampleRate * 6.0);
-    state.ring.setSize (2, juce::jmax (0, state.ringLength));
-    state.ring.clear();
+    prepareStereoRing (state.ring, state.ringLength, state.writeIndex, state.visualizer, 6.0, sampleRate);
     state.readHead = 0.0;
-    state.writeIndex = 0;
-    state.visualizer.resetBins (state.ringLength);
 }
 
 void resetOtis (OtisState& state) noexcept
 {
-    state.ring.clear();
+    clearStereoRing (state.ring, state.writeIndex, state.visualizer);
     state.readHead = 0.0;
-    state.writeIndex = 0;
-    state.visualizer.clearBins();
 }
 
 void processOtis (OtisState& state, juce::AudioBuffer<float>& buffer) noexcept
@@ -95,58 +76,54 @@ void processOtis (OtisState& state, juce::AudioBuffer<float>& buffer) noexcept
         const auto recording = !state.frozen;
 
         // The head is folded once here and then advanced alongside readHead.
-        auto position = foldInto (state.readHead, loopLen);
+        auto position = kernel::foldInto (state.readHead, loopLen);
         auto readHead = state.readHead;
         auto writeIndex = state.writeIndex;
-        PeakBinBatch peaks;
 
-        for (int start = 0; start < io.numSamples; start += PeakBinBatch::capacity)
-        {
-            const auto end = juce::jmin (io.numSamples, start + PeakBinBatch::capacity);
+        forEachPeakBatch (io.numSamples, recording, vis,
+                          [&] (PeakBinBatch& peaks, int start, int end) noexcept
+                          {
+                              for (int n = start; n < end; ++n)
+                              {
+                                  const auto inL = io.left[n];
+                                  const auto inR = io.right[n];
 
-            for (int n = start; n < end; ++n)
-            {
-                const auto inL = io.left[n];
-                const auto inR = io.right[n];
+                                  const auto i = (int) position;
+                                  const auto j = i + 1 == loop ? 0 : i + 1;
+                                  const auto frac = (float) (position - (double) i);
+                                  auto sL = (1.0f - frac) * ringL[i] + frac * ringL[j];
+                                  auto sR = (1.0f - frac) * ringR[i] + frac * ringR[j];
 
-                const auto i = (int) position;
-                const auto j = i + 1 == loop ? 0 : i + 1;
-                const auto frac = (float) (position - (double) i);
-                auto sL = (1.0f - frac) * ringL[i] + frac * ringL[j];
-                auto sR = (1.0f - frac) * ringR[i] + frac * ringR[j];
+                                  if (saturate)
+                                  {
+                                      sL = 0.9f * fastTanh (k * sL);
+                                      sR = 0.9f * fastTanh (k * sR);
+                                  }
 
-                if (saturate)
-                {
-                    sL = 0.9f * fastTanh (k * sL);
-                    sR = 0.9f * fastTanh (k * sR);
-                }
+                                  const auto wet = kernel::midSideWidth (sL, sR, width);
 
-                const auto wet = kernel::midSideWidth (sL, sR, width);
+                                  if (recording)
+                                  {
+                                      // A loop shrunk below the write index is written folded,
+                                      // and the index then starts again from 0.
+                                      const auto w = writeIndex < loop ? writeIndex : writeIndex % loop;
+                                      const auto storedL = kernel::clampFloat (wet.left * feedback + inL, -1.5f, 1.5f);
+                                      const auto storedR = kernel::clampFloat (wet.right * feedback + inR, -1.5f, 1.5f);
+                                      ringL[w] = storedL;
+                                      ringR[w] = storedR;
+                                      peaks.add (n - start, w, (storedL + storedR) * 0.5f);
+                                      if (++writeIndex >= loop)
+                                          writeIndex = 0;
+                                  }
 
-                if (recording)
-                {
-                    // A loop shrunk below the write index is written folded,
-                    // and the index then starts again from 0.
-                    const auto w = writeIndex < loop ? writeIndex : writeIndex % loop;
-                    const auto storedL = kernel::clampFloat (wet.left * feedback + inL, -1.5f, 1.5f);
-                    const auto storedR = kernel::clampFloat (wet.right * feedback + inR, -1.5f, 1.5f);
-                    ringL[w] = storedL;
-                    ringR[w] = storedR;
-                    peaks.add (n - start, w, (storedL + storedR) * 0.5f);
-                    if (++writeIndex >= loop)
-                        writeIndex = 0;
-                }
+                                  readHead += speed;
+                                  position = kernel::foldInto (position + speed, loopLen);
 
-                readHead += speed;
-                position = foldInto (position + speed, loopLen);
-
-                io.write (n, kernel::blendSample (inL, wet.left, blend), kernel::blendSample (inR, wet.right, blend));
-                sumOfSquares += wet.left * wet.left + wet.right * wet.right;
-            }
-
-            if (recording)
-                peaks.feed (vis, end - start);
-        }
+                                  io.write (n, kernel::blendSample (inL, wet.left, blend),
+                                            kernel::blendSample (inR, wet.right, blend));
+                                  sumOfSquares += wet.left * wet.left + wet.right * wet.right;
+                              }
+                          });
 
         state.readHead = readHead;
         state.writeIndex = writeIndex;
@@ -156,7 +133,7 @@ void processOtis (OtisState& state, juce::AudioBuffer<float>& buffer) noexcept
     vis.regionStart.store (0.0f, std::memory_order_relaxed);
     vis.regionLength.store ((float) loop / ringLen, std::memory_order_relaxed);
     vis.writePosition.store ((float) (state.writeIndex % loop) / ringLen, std::memory_order_relaxed);
-    vis.setMarker (0, (float) (foldInto (state.readHead, loopLen) / (double) state.ringLength));
+    vis.setMarker (0, (float) (kernel::foldInto (state.readHead, loopLen) / (double) state.ringLength));
     clearMarkersFrom (vis, 1);
     vis.updateActivity (sumOfSquares, io.numSamples);
 }

@@ -23,3 +23,18 @@ struct PeakBinBatch
     int positions[capacity];
     float samples[capacity];
 };
+
+// Runs `block (peaks, start, end)` over the samples in runs of at most one
+// batch, then hands each run's entries to the bins if it was recording.
+template <typename Block>
+inline void forEachPeakBatch (int numSamples, bool recording, VisualizerState& visualizer, Block&& block) noexcept
+{
+    PeakBinBatch peaks;
+    for (int start = 0; start < numSamples; start += PeakBinBatch::capacity)
+    {
+        const auto end = numSamples < start + PeakBinBatch::capacity ? numSamples : start + PeakBinBatch::capacity;
+        block (peaks, start, end);
+        if (recording)
+            peaks.feed (visualizer, end - start);
+    }
+}

@@ -3,24 +3,12 @@
 #include "../KernelCommon.h"
 #include "MarkerDisplay.h"
 #include "PeakBinBatch.h"
+#include "StereoRing.h"
 
 #include <cmath>
 
 namespace
 {
-inline double foldInto (double position, double len) noexcept
-{
-    if (position >= 0.0 && position < len)
-        return position;
-
-    position = std::fmod (position, len);
-    if (position < 0.0)
-        position += len;
-    if (position >= len)
-        position -= len;
-    return position;
-}
-
 // Written as max then min so that it compiles to two branch-free
 // instructions; the comb loop clamps twice per channel and sample.
 inline float clampBetween (float value, float lo, float hi) noexcept
@@ -97,12 +85,9 @@ void preparePools (PoolsState& state, double sampleRate, int /*maximumBlockSize*
         state.allpassIndex[a] = 0;
     }
 
-    state.pitchRingLength = (int32_t) (sampleRate * 0.5);
-    state.pitchRing.setSize (2, juce::jmax (0, state.pitchRingLength));
-    state.pitchRing.clear();
-    state.pitchWriteIndex = 0;
+    prepareStereoRing (state.pitchRing, state.pitchRingLength, state.pitchWriteIndex, state.visualizer, 0.5,
+                       sampleRate);
     state.pitchReadPosition = 0.0;
-    state.visualizer.resetBins (state.pitchRingLength);
 }
 
 void resetPools (PoolsState& state) noexcept
@@ -112,10 +97,8 @@ void resetPools (PoolsState& state) noexcept
         comb.clear();
     for (auto& allpass : state.allpasses)
         allpass.clear();
-    state.pitchRing.clear();
-    state.pitchWriteIndex = 0;
+    clearStereoRing (state.pitchRing, state.pitchWriteIndex, state.visualizer);
     state.pitchReadPosition = 0.0;
-    state.visualizer.clearBins();
 }
 
 void processPools (PoolsState& state, juce::AudioBuffer<float>& buffer) noexcept
@@ -159,70 +142,66 @@ void processPools (PoolsState& state, juce::AudioBuffer<float>& buffer) noexcept
         auto* pitchR = state.pitchRing.getWritePointer (1);
         auto pitchWrite = state.pitchWriteIndex;
         auto pitchRead = state.pitchReadPosition;
-        PeakBinBatch peaks;
 
-        for (int start = 0; start < io.numSamples; start += PeakBinBatch::capacity)
-        {
-            const auto end = juce::jmin (io.numSamples, start + PeakBinBatch::capacity);
+        forEachPeakBatch (io.numSamples, !frozen, vis,
+                          [&] (PeakBinBatch& peaks, int start, int end) noexcept
+                          {
+                              for (int n = start; n < end; ++n)
+                              {
+                                  const auto inL = io.left[n];
+                                  const auto inR = io.right[n];
 
-            for (int n = start; n < end; ++n)
-            {
-                const auto inL = io.left[n];
-                const auto inR = io.right[n];
+                                  const auto p = kernel::foldInto (pitchRead, pitchLen);
+                                  const auto i = (int) p;
+                                  const auto j = i + 1 == pitchLength ? 0 : i + 1;
+                                  const auto frac = (float) (p - (double) i);
+                                  const auto pL = (1.0f - frac) * pitchL[i] + frac * pitchL[j];
+                                  const auto pR = (1.0f - frac) * pitchR[i] + frac * pitchR[j];
 
-                const auto p = foldInto (pitchRead, pitchLen);
-                const auto i = (int) p;
-                const auto j = i + 1 == pitchLength ? 0 : i + 1;
-                const auto frac = (float) (p - (double) i);
-                const auto pL = (1.0f - frac) * pitchL[i] + frac * pitchL[j];
-                const auto pR = (1.0f - frac) * pitchR[i] + frac * pitchR[j];
+                                  const auto xL = pL * shimmerGain + inL;
+                                  const auto xR = pR * shimmerGain + inR;
 
-                const auto xL = pL * shimmerGain + inL;
-                const auto xR = pR * shimmerGain + inR;
+                                  auto sumL = 0.0f;
+                                  auto sumR = 0.0f;
+                                  comb0.run (xL, xR, decay, damping, undamped, sumL, sumR);
+                                  comb1.run (xL, xR, decay, damping, undamped, sumL, sumR);
+                                  comb2.run (xL, xR, decay, damping, undamped, sumL, sumR);
+                                  comb3.run (xL, xR, decay, damping, undamped, sumL, sumR);
 
-                auto sumL = 0.0f;
-                auto sumR = 0.0f;
-                comb0.run (xL, xR, decay, damping, undamped, sumL, sumR);
-                comb1.run (xL, xR, decay, damping, undamped, sumL, sumR);
-                comb2.run (xL, xR, decay, damping, undamped, sumL, sumR);
-                comb3.run (xL, xR, decay, damping, undamped, sumL, sumR);
+                                  auto oL = sumL * 0.25f;
+                                  auto oR = sumR * 0.25f;
+                                  for (int a = 0; a < PoolsState::numAllpasses; ++a)
+                                  {
+                                      const auto k = allpassIndex[a];
+                                      const auto dL = allpassL[a][k];
+                                      const auto dR = allpassR[a][k];
+                                      const auto vL = oL + dL * 0.5f;
+                                      const auto vR = oR + dR * 0.5f;
+                                      allpassL[a][k] = vL;
+                                      allpassR[a][k] = vR;
+                                      oL = dL - vL * 0.5f;
+                                      oR = dR - vR * 0.5f;
+                                      if (++allpassIndex[a] >= state.allpassLength[a])
+                                          allpassIndex[a] = 0;
+                                  }
 
-                auto oL = sumL * 0.25f;
-                auto oR = sumR * 0.25f;
-                for (int a = 0; a < PoolsState::numAllpasses; ++a)
-                {
-                    const auto k = allpassIndex[a];
-                    const auto dL = allpassL[a][k];
-                    const auto dR = allpassR[a][k];
-                    const auto vL = oL + dL * 0.5f;
-                    const auto vR = oR + dR * 0.5f;
-                    allpassL[a][k] = vL;
-                    allpassR[a][k] = vR;
-                    oL = dL - vL * 0.5f;
-                    oR = dR - vR * 0.5f;
-                    if (++allpassIndex[a] >= state.allpassLength[a])
-                        allpassIndex[a] = 0;
-                }
+                                  if (!frozen)
+                                  {
+                                      pitchL[pitchWrite] = clampBetween (oL, -1.5f, 1.5f);
+                                      pitchR[pitchWrite] = clampBetween (oR, -1.5f, 1.5f);
+                                      peaks.add (n - start, pitchWrite, (oL + oR) * 0.5f);
+                                      if (++pitchWrite >= pitchLength)
+                                          pitchWrite = 0;
+                                  }
 
-                if (!frozen)
-                {
-                    pitchL[pitchWrite] = clampBetween (oL, -1.5f, 1.5f);
-                    pitchR[pitchWrite] = clampBetween (oR, -1.5f, 1.5f);
-                    peaks.add (n - start, pitchWrite, (oL + oR) * 0.5f);
-                    if (++pitchWrite >= pitchLength)
-                        pitchWrite = 0;
-                }
+                                  pitchRead = kernel::wrapOnce (pitchRead + ratio, pitchLen);
 
-                pitchRead = kernel::wrapOnce (pitchRead + ratio, pitchLen);
-
-                const auto wet = kernel::midSideWidth (oL, oR, width);
-                io.write (n, kernel::blendSample (inL, wet.left, blend), kernel::blendSample (inR, wet.right, blend));
-                sumOfSquares += wet.left * wet.left + wet.right * wet.right;
-            }
-
-            if (!frozen)
-                peaks.feed (vis, end - start);
-        }
+                                  const auto wet = kernel::midSideWidth (oL, oR, width);
+                                  io.write (n, kernel::blendSample (inL, wet.left, blend),
+                                            kernel::blendSample (inR, wet.right, blend));
+                                  sumOfSquares += wet.left * wet.left + wet.right * wet.right;
+                              }
+                          });
 
         storeCombLine (state, 0, comb0);
         storeCombLine (state, 1, comb1);

@@ -1,6 +1,8 @@
 #include "ReelsKernel.h"
 
 #include "../KernelCommon.h"
+#include "MarkerDisplay.h"
+#include "StereoRing.h"
 
 #include <cstring>
 
@@ -75,22 +77,16 @@ inline float tanhApprox (float x) noexcept
 void prepareReels (ReelsState& state, double sampleRate, int /*maximumBlockSize*/)
 {
     state.sampleRate = sampleRate;
-    state.ringLength = (int32_t) (sampleRate * 6.0);
-    state.ring.setSize (2, juce::jmax (0, state.ringLength));
-    state.ring.clear();
-    state.writeIndex = 0;
+    prepareStereoRing (state.ring, state.ringLength, state.writeIndex, state.visualizer, 6.0, sampleRate);
     state.readHead = 0.0;
     state.wowPhase = 0.0;
     state.flutterPhase = 0.0;
-    state.visualizer.resetBins (state.ringLength);
 }
 
 void resetReels (ReelsState& state) noexcept
 {
-    state.ring.clear();
-    state.writeIndex = 0;
+    clearStereoRing (state.ring, state.writeIndex, state.visualizer);
     state.readHead = 0.0;
-    state.visualizer.clearBins();
 }
 
 void processReels (ReelsState& state, juce::AudioBuffer<float>& buffer) noexcept
@@ -120,13 +116,7 @@ void processReels (ReelsState& state, juce::AudioBuffer<float>& buffer) noexcept
     auto writeIndex = state.writeIndex;
     auto sumOfSquares = 0.0f;
     const auto record = [&] (float inL, float inR) noexcept
-    {
-        ringL[writeIndex] = inL;
-        ringR[writeIndex] = inR;
-        visualizer.updatePeakBin (writeIndex, (inL + inR) * 0.5f);
-        if (++writeIndex == ringLength)
-            writeIndex = 0;
-    };
+    { recordStereoFrame (ringL, ringR, writeIndex, ringLength, inL, inR, visualizer); };
 
     if (!state.on)
     {
@@ -225,9 +215,8 @@ void processReels (ReelsState& state, juce::AudioBuffer<float>& buffer) noexcept
 
     state.writeIndex = writeIndex;
 
-    visualizer.writePosition.store ((float) writeIndex / (float) ringLength, std::memory_order_relaxed);
+    showWritePosition (visualizer, writeIndex, ringLength);
     visualizer.setMarker (0, (float) (state.readHead / len));
-    for (int m = 1; m < VisualizerState::numMarkers; ++m)
-        visualizer.setMarker (m, -1.0f);
+    clearMarkersFrom (visualizer, 1);
     visualizer.updateActivity (sumOfSquares, io.numSamples);
 }

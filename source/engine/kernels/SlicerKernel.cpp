@@ -3,6 +3,7 @@
 #include "../KernelCommon.h"
 #include "MarkerDisplay.h"
 #include "PeakBinBatch.h"
+#include "StereoRing.h"
 #include "StereoRingRead.h"
 
 #include <cmath>
@@ -10,23 +11,17 @@
 void prepareSlicer (SlicerState& state, double sampleRate, int /*maximumBlockSize*/)
 {
     state.sampleRate = sampleRate;
-    state.ringLength = (int32_t) (sampleRate * 4.0);
-    state.ring.setSize (2, juce::jmax (0, state.ringLength));
-    state.ring.clear();
-    state.writeIndex = 0;
+    prepareStereoRing (state.ring, state.ringLength, state.writeIndex, state.visualizer, 4.0, sampleRate);
     state.slice = 0;
     state.playPosition = 0.0;
     // The first sample processed while on ticks at once.
     state.tickCountdown = 0.0;
-    state.visualizer.resetBins (state.ringLength);
 }
 
 void resetSlicer (SlicerState& state) noexcept
 {
-    state.ring.clear();
-    state.writeIndex = 0;
+    clearStereoRing (state.ring, state.writeIndex, state.visualizer);
     state.playPosition = 0.0;
-    state.visualizer.clearBins();
 }
 
 void processSlicer (SlicerState& state, juce::AudioBuffer<float>& buffer) noexcept
@@ -63,75 +58,65 @@ void processSlicer (SlicerState& state, juce::AudioBuffer<float>& buffer) noexce
     auto sliceStart = sliceLen * state.slice;
     auto pan = kernel::equalPowerPan (state.playPan);
     auto sumOfSquares = 0.0f;
-    PeakBinBatch peaks;
 
-    for (int start = 0; start < io.numSamples; start += PeakBinBatch::capacity)
-    {
-        const auto end = juce::jmin (io.numSamples, start + PeakBinBatch::capacity);
+    forEachPeakBatch (io.numSamples, !frozen, vis,
+                      [&] (PeakBinBatch& peaks, int start, int end) noexcept
+                      {
+                          for (int n = start; n < end; ++n)
+                          {
+                              const auto inL = io.left[n];
+                              const auto inR = io.right[n];
 
-        for (int n = start; n < end; ++n)
-        {
-            const auto inL = io.left[n];
-            const auto inR = io.right[n];
+                              if (!frozen)
+                                  recordStereoFrame (ringL, ringR, writeIndex, ringLength, inL, inR, peaks, n - start);
 
-            if (!frozen)
-            {
-                ringL[writeIndex] = inL;
-                ringR[writeIndex] = inR;
-                peaks.add (n - start, writeIndex, (inL + inR) * 0.5f);
-                if (++writeIndex >= ringLength)
-                    writeIndex = 0;
-            }
+                              if (!on)
+                                  continue;
 
-            if (!on)
-                continue;
+                              state.tickCountdown -= 1.0;
+                              if (state.tickCountdown <= 0.0)
+                              {
+                                  const auto r1 = state.random.nextFloat();
+                                  state.tickCountdown += tickInterval;
+                                  if (state.jumpProbability > r1)
+                                  {
+                                      state.slice = state.random.nextInt (SlicerState::numSlices);
+                                      sliceStart = sliceLen * state.slice;
+                                      position = sliceStart;
 
-            state.tickCountdown -= 1.0;
-            if (state.tickCountdown <= 0.0)
-            {
-                const auto r1 = state.random.nextFloat();
-                state.tickCountdown += tickInterval;
-                if (state.jumpProbability > r1)
-                {
-                    state.slice = state.random.nextInt (SlicerState::numSlices);
-                    sliceStart = sliceLen * state.slice;
-                    position = sliceStart;
+                                      const auto r2 = state.random.nextFloat();
+                                      state.reverse = state.reverseProbability > r2;
+                                      if (state.reverse)
+                                          position = sliceLen * (state.slice + 1) - 1.0; // the slice's last sample
+                                      step = state.reverse ? -ratio : ratio;
 
-                    const auto r2 = state.random.nextFloat();
-                    state.reverse = state.reverseProbability > r2;
-                    if (state.reverse)
-                        position = sliceLen * (state.slice + 1) - 1.0; // the slice's last sample
-                    step = state.reverse ? -ratio : ratio;
+                                      const auto r3 = state.random.nextFloat();
+                                      state.playPan = kernel::clampFloat ((r3 - 0.5f) * state.width + 0.5f, 0.0f, 1.0f);
+                                      pan = kernel::equalPowerPan (state.playPan);
+                                  }
+                              }
 
-                    const auto r3 = state.random.nextFloat();
-                    state.playPan = kernel::clampFloat ((r3 - 0.5f) * state.width + 0.5f, 0.0f, 1.0f);
-                    pan = kernel::equalPowerPan (state.playPan);
-                }
-            }
+                              const auto s = readStereoInterpolated (ringL, ringR, ringLength, position);
+                              const auto wetL = pan.left * s.left * 1.4f;
+                              const auto wetR = pan.right * s.right * 1.4f;
 
-            const auto s = readStereoInterpolated (ringL, ringR, ringLength, position);
-            const auto wetL = pan.left * s.left * 1.4f;
-            const auto wetR = pan.right * s.right * 1.4f;
+                              // Loops inside the slice: a hard cut at either end.
+                              position += step;
+                              if (position >= sliceStart + sliceLen)
+                                  position -= sliceLen;
+                              if (position < sliceStart)
+                                  position += sliceLen;
 
-            // Loops inside the slice: a hard cut at either end.
-            position += step;
-            if (position >= sliceStart + sliceLen)
-                position -= sliceLen;
-            if (position < sliceStart)
-                position += sliceLen;
-
-            io.write (n, kernel::blendSample (inL, wetL, blend), kernel::blendSample (inR, wetR, blend));
-            sumOfSquares += wetL * wetL + wetR * wetR;
-        }
-
-        if (!frozen)
-            peaks.feed (vis, end - start);
-    }
+                              io.write (n, kernel::blendSample (inL, wetL, blend),
+                                        kernel::blendSample (inR, wetR, blend));
+                              sumOfSquares += wetL * wetL + wetR * wetR;
+                          }
+                      });
 
     state.writeIndex = writeIndex;
     state.playPosition = position;
 
-    vis.writePosition.store ((float) writeIndex / (float) ringLength, std::memory_order_relaxed);
+    showWritePosition (vis, writeIndex, ringLength);
     vis.numSlices.store (SlicerState::numSlices, std::memory_order_relaxed);
     vis.currentSlice.store (on ? state.slice : -1, std::memory_order_relaxed);
     vis.setMarker (0, (float) (state.playPosition / (double) ringLength));
