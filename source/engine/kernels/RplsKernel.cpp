@@ -52,30 +52,173 @@ void resetRpls (RplsState& state) noexcept
 
 namespace
 {
-// cos (2 pi phase) for a phase advancing by a fixed increment per sample. The
-// exact cosine seeds it once per block; from there a rotation follows it,
-// within about 1e-12 over the longest block, far below the single precision
-// the delay is taken in, for the price of four multiplications a sample.
-struct SweepOscillator
+// The two taps side by side, tap 1 in lane 0 and tap 2 in lane 1 (lanes 2
+// and 3 repeat them), so that one instruction does the work of both while
+// each lane computes exactly what the single-tap expression would.
+#if defined(__GNUC__) || defined(__clang__)
+using TapPair = float __attribute__ ((vector_size (16)));
+using SweepPair = double __attribute__ ((vector_size (16)));
+
+inline TapPair makeTapPair (float tap1, float tap2) noexcept { return TapPair{tap1, tap2, tap1, tap2}; }
+inline SweepPair makeSweepPair (double tap1, double tap2) noexcept { return SweepPair{tap1, tap2}; }
+#else
+template <typename Type, int numLanes>
+struct Lanes
 {
-    static constexpr double twoPi = 6.283185307179586;
+    Type operator[] (int lane) const noexcept { return v[lane]; }
 
-    SweepOscillator (double phase, double cosStep, double sinStep) noexcept
-        : c (std::cos (twoPi * phase)), s (std::sin (twoPi * phase)), cosDelta (cosStep), sinDelta (sinStep)
+    template <typename Op>
+    friend Lanes combine (Lanes x, Lanes y, Op op) noexcept
     {
+        for (int lane = 0; lane < numLanes; ++lane)
+            x.v[lane] = op (x.v[lane], y.v[lane]);
+        return x;
     }
 
-    double next() noexcept
+    friend Lanes operator+ (Lanes x, Lanes y) noexcept
     {
-        const auto nextC = c * cosDelta - s * sinDelta;
-        s = s * cosDelta + c * sinDelta;
-        c = nextC;
-        return c;
+        return combine (x, y, [] (Type p, Type q) { return p + q; });
+    }
+    friend Lanes operator- (Lanes x, Lanes y) noexcept
+    {
+        return combine (x, y, [] (Type p, Type q) { return p - q; });
+    }
+    friend Lanes operator* (Lanes x, Lanes y) noexcept
+    {
+        return combine (x, y, [] (Type p, Type q) { return p * q; });
+    }
+    friend Lanes operator/ (Lanes x, Lanes y) noexcept
+    {
+        return combine (x, y, [] (Type p, Type q) { return p / q; });
+    }
+    friend Lanes operator- (Lanes x) noexcept
+    {
+        return combine (x, x, [] (Type p, Type) { return -p; });
     }
 
-    double c, s;
-    const double cosDelta, sinDelta;
+    Type v[numLanes];
 };
+
+using TapPair = Lanes<float, 4>;
+using SweepPair = Lanes<double, 2>;
+
+inline TapPair makeTapPair (float tap1, float tap2) noexcept { return TapPair{{tap1, tap2, tap1, tap2}}; }
+inline SweepPair makeSweepPair (double tap1, double tap2) noexcept { return SweepPair{{tap1, tap2}}; }
+#endif
+
+inline TapPair splat (float value) noexcept { return makeTapPair (value, value); }
+
+// One coefficient set of TapFilter per lane, run in JUCE's transposed direct
+// form II with its order of operations.
+struct TapFilterPair
+{
+    TapFilterPair (const rpls::TapFilter& tap1, const rpls::TapFilter& tap2) noexcept
+        : b0 (makeTapPair (tap1.b0, tap2.b0))
+        , b1 (makeTapPair (tap1.b1, tap2.b1))
+        , b2 (makeTapPair (tap1.b2, tap2.b2))
+        , a1 (makeTapPair (tap1.a1, tap2.a1))
+        , a2 (makeTapPair (tap1.a2, tap2.a2))
+        , s1 (makeTapPair (tap1.s1, tap2.s1))
+        , s2 (makeTapPair (tap1.s2, tap2.s2))
+    {
+    }
+
+    TapPair process (TapPair sample) noexcept
+    {
+        const auto output = (b0 * sample) + s1;
+        s1 = (b1 * sample) - (a1 * output) + s2;
+        s2 = (b2 * sample) - (a2 * output);
+        return output;
+    }
+
+    void storeState (rpls::TapFilter& tap1, rpls::TapFilter& tap2) const noexcept
+    {
+        tap1.s1 = s1[0];
+        tap1.s2 = s2[0];
+        tap2.s1 = s1[1];
+        tap2.s2 = s2[1];
+    }
+
+    const TapPair b0, b1, b2, a1, a2;
+    TapPair s1, s2;
+};
+
+// Both taps of the line at their delays (each between 1 and the maximum),
+// with third-order Lagrange interpolation as JUCE's DelayLine does it.
+inline TapPair readTaps (const rpls::EchoLine& line, float delay1, float delay2) noexcept
+{
+    // As JUCE does: centre the four points around the read position.
+    const auto whole1 = (int) delay1;
+    const auto whole2 = (int) delay2;
+    const auto frac = makeTapPair (delay1 - (float) whole1, delay2 - (float) whole2) + splat (1.0f);
+    const auto age1 = whole1 - 1;
+    const auto age2 = whole2 - 1;
+
+    const auto value1 = makeTapPair (line.sampleAt (age1), line.sampleAt (age2));
+    const auto value2 = makeTapPair (line.sampleAt (age1 + 1), line.sampleAt (age2 + 1));
+    const auto value3 = makeTapPair (line.sampleAt (age1 + 2), line.sampleAt (age2 + 2));
+    const auto value4 = makeTapPair (line.sampleAt (age1 + 3), line.sampleAt (age2 + 3));
+
+    const auto d1 = frac - splat (1.f);
+    const auto d2 = frac - splat (2.f);
+    const auto d3 = frac - splat (3.f);
+
+    const auto c1 = -d1 * d2 * d3 / splat (6.f);
+    const auto c2 = d2 * d3 * splat (0.5f);
+    const auto c3 = -d1 * d3 * splat (0.5f);
+    const auto c4 = d1 * d2 / splat (6.f);
+
+    return value1 * c1 + frac * (value2 * c2 + value3 * c3 + value4 * c4);
+}
+
+constexpr double twoPi = 6.283185307179586;
+
+// The larger of a bin's peak and a magnitude, keeping the peak on a tie or a
+// magnitude that is not a number, exactly as updatePeakBin does.
+inline float keepPeak (float peak, float sample) noexcept
+{
+    const auto magnitude = sample < 0.0f ? -sample : sample;
+    return peak < magnitude ? magnitude : peak;
+}
+
+// The peak of a run of samples in four independent chains: a maximum does
+// not depend on the order it is taken in, so this ends where one chain would.
+inline float runPeak (float peak, const float* samples, int count) noexcept
+{
+    float m[4] = {peak, peak, peak, peak};
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+        for (int lane = 0; lane < 4; ++lane)
+            m[lane] = keepPeak (m[lane], samples[k + lane]);
+    for (; k < count; ++k)
+        m[0] = keepPeak (m[0], samples[k]);
+
+    const auto m01 = m[0] < m[1] ? m[1] : m[0];
+    const auto m23 = m[2] < m[3] ? m[3] : m[2];
+    return m01 < m23 ? m23 : m01;
+}
+
+// Shows samples written at consecutive positions from `position`, wrapping at
+// ringLength, as updatePeakBin would one by one, a bin's worth at a time.
+void showWrittenRun (VisualizerState& visualizer, int position, int ringLength, const float* samples,
+                     int count) noexcept
+{
+    int done = 0;
+    while (done < count)
+    {
+        if (position < visualizer.binFirst || position >= visualizer.binEnd)
+            visualizer.moveToBinOf (position);
+
+        auto run = (int64_t) count - done;
+        run = juce::jmin (run, (int64_t) visualizer.binEnd - position, (int64_t) ringLength - position);
+        visualizer.binPeak = runPeak (visualizer.binPeak, samples + done, (int) run);
+
+        done += (int) run;
+        position += (int) run;
+        if (position >= ringLength)
+            position = 0;
+    }
+}
 } // namespace
 
 void processRpls (RplsState& state, juce::AudioBuffer<float>& buffer) noexcept
@@ -96,18 +239,21 @@ void processRpls (RplsState& state, juce::AudioBuffer<float>& buffer) noexcept
     const auto a = (1.0f - state.width) * 0.5f;
     const auto c = (1.0f + state.width) * 0.5f;
 
-    const auto step = SweepOscillator::twoPi * increment;
-    const auto cosStep = std::cos (step);
-    const auto sinStep = std::sin (step);
-    SweepOscillator sweep1 (state.lfoPhase1, cosStep, sinStep);
-    SweepOscillator sweep2 (state.lfoPhase2, cosStep, sinStep);
+    // cos (2 pi phase) of each oscillator, its phase advancing by a fixed
+    // increment per sample. The exact cosine seeds it once per block; from
+    // there a rotation follows it, within about 1e-12 over the longest block,
+    // far below the single precision the delay is taken in.
+    const auto step = twoPi * increment;
+    const auto cosStep = makeSweepPair (std::cos (step), std::cos (step));
+    const auto sinStep = makeSweepPair (std::sin (step), std::sin (step));
+    auto sweepCos = makeSweepPair (std::cos (twoPi * state.lfoPhase1), std::cos (twoPi * state.lfoPhase2));
+    auto sweepSin = makeSweepPair (std::sin (twoPi * state.lfoPhase1), std::sin (twoPi * state.lfoPhase2));
 
     auto& line = state.delayLine;
     auto& visualizer = state.visualizer;
-    auto hp0 = state.highpass[0];
-    auto hp1 = state.highpass[1];
-    auto lp0 = state.lowpass[0];
-    auto lp1 = state.lowpass[1];
+    auto& inputGain = state.inputGain;
+    TapFilterPair highpass (state.highpass[0], state.highpass[1]);
+    TapFilterPair lowpass (state.lowpass[0], state.lowpass[1]);
     auto phase1 = state.lfoPhase1;
     auto phase2 = state.lfoPhase2;
     auto lastFeedback = state.lastFeedback;
@@ -120,45 +266,76 @@ void processRpls (RplsState& state, juce::AudioBuffer<float>& buffer) noexcept
     const auto clampDelay = [minDelay, maxDelay] (float d) noexcept
     { return d >= minDelay ? (d < maxDelay ? d : maxDelay) : minDelay; };
 
-    for (int i = 0; i < io.numSamples; ++i)
+    // The faded mono input of each run is gathered first, and what the run
+    // writes into the line shown afterwards, so that the sample loop carries
+    // only the echo's own work.
+    constexpr int runLength = 256;
+    float input[runLength];
+    float written[runLength];
+
+    for (int start = 0; start < io.numSamples; start += runLength)
     {
-        const auto left = io.left[i];
-        const auto right = io.right[i];
+        const auto count = juce::jmin (runLength, io.numSamples - start);
+        const auto firstPosition = displayCounter;
+        const auto* inL = io.left + start;
+        const auto* inR = io.right + start;
 
-        const auto g = state.inputGain.getNextValue();
-        const auto x = (left + right) * 0.5f * g + feedback * lastFeedback;
+        if (inputGain.isSmoothing())
+        {
+            for (int j = 0; j < count; ++j)
+                input[j] = (inL[j] + inR[j]) * 0.5f * inputGain.getNextValue();
+        }
+        else
+        {
+            const auto g = inputGain.getTargetValue();
+            for (int j = 0; j < count; ++j)
+                input[j] = (inL[j] + inR[j]) * 0.5f * g;
+        }
 
-        line.push (x);
-        visualizer.updatePeakBin (displayCounter, x);
-        if (++displayCounter >= ringLength)
-            displayCounter = 0;
+        for (int j = 0; j < count; ++j)
+        {
+            const auto i = start + j;
+            const auto left = io.left[i];
+            const auto right = io.right[i];
+            const auto x = input[j] + feedback * lastFeedback;
 
-        phase1 += increment;
-        phase2 += increment;
-        if (phase1 >= 1.0)
-            phase1 -= 1.0;
-        if (phase2 >= 1.0)
-            phase2 -= 1.0;
+            line.push (x);
+            written[j] = x;
+            if (++displayCounter >= ringLength)
+                displayCounter = 0;
 
-        d1 = clampDelay ((float) sweep1.next() * depth + baseDelay);
-        const auto d2 = clampDelay ((float) sweep2.next() * depth + baseDelay);
+            phase1 += increment;
+            phase2 += increment;
+            if (phase1 >= 1.0)
+                phase1 -= 1.0;
+            if (phase2 >= 1.0)
+                phase2 -= 1.0;
 
-        const auto k1 = lp0.process (hp0.process (line.read (d1)));
-        const auto k2 = lp1.process (hp1.process (line.read (d2)));
+            const auto nextCos = sweepCos * cosStep - sweepSin * sinStep;
+            sweepSin = sweepSin * cosStep + sweepCos * sinStep;
+            sweepCos = nextCos;
 
-        lastFeedback = kernel::clampFloat ((k1 + k2) * 0.5f, -0.9f, 0.9f);
+            d1 = clampDelay ((float) sweepCos[0] * depth + baseDelay);
+            const auto d2 = clampDelay ((float) sweepCos[1] * depth + baseDelay);
 
-        const auto wetLeft = a * k2 + c * k1;
-        const auto wetRight = a * k1 + c * k2;
+            const auto k = lowpass.process (highpass.process (readTaps (line, d1, d2)));
+            const auto k1 = k[0];
+            const auto k2 = k[1];
 
-        io.write (i, wetLeft * b + left * dryGain, wetRight * b + right * dryGain);
-        sumOfSquares += wetLeft * wetLeft + wetRight * wetRight;
+            lastFeedback = kernel::clampFloat ((k1 + k2) * 0.5f, -0.9f, 0.9f);
+
+            const auto wetLeft = a * k2 + c * k1;
+            const auto wetRight = a * k1 + c * k2;
+
+            io.write (i, wetLeft * b + left * dryGain, wetRight * b + right * dryGain);
+            sumOfSquares += wetLeft * wetLeft + wetRight * wetRight;
+        }
+
+        showWrittenRun (visualizer, firstPosition, ringLength, written, count);
     }
 
-    state.highpass[0] = hp0;
-    state.highpass[1] = hp1;
-    state.lowpass[0] = lp0;
-    state.lowpass[1] = lp1;
+    highpass.storeState (state.highpass[0], state.highpass[1]);
+    lowpass.storeState (state.lowpass[0], state.lowpass[1]);
     state.lfoPhase1 = phase1;
     state.lfoPhase2 = phase2;
     state.lastFeedback = lastFeedback;

@@ -10,11 +10,11 @@
 
 namespace rpls
 {
-// One-channel delay line with third-order Lagrange interpolation, giving the
-// same numbers as juce::dsp::DelayLine<float, Lagrange3rd> read at the same
-// delays. Its buffer is a power of two long so that both taps read with a
-// mask instead of the integer divisions of JUCE's class, and the reads are
-// inline in the sample loop.
+// One-channel delay line read with third-order Lagrange interpolation (see
+// processRpls), giving the same numbers as juce::dsp::DelayLine<float,
+// Lagrange3rd> read at the same delays. Its buffer is a power of two long so
+// that the taps read with a mask instead of the integer divisions of JUCE's
+// class.
 class EchoLine
 {
 public:
@@ -28,34 +28,9 @@ public:
         buffer[(size_t) newest] = sample;
     }
 
-    // The value pushed `delay` samples ago (fractions interpolated); the
-    // caller keeps delay between 1 and the maximum.
-    float read (float delay) const noexcept
-    {
-        auto delayInt = (int) delay;
-        auto frac = delay - (float) delayInt;
-        // As JUCE does: centre the four points around the read position.
-        frac++;
-        delayInt--;
-
-        const auto* data = buffer.data();
-        const auto base = newest - delayInt;
-        const auto value1 = data[base & mask];
-        const auto value2 = data[(base - 1) & mask];
-        const auto value3 = data[(base - 2) & mask];
-        const auto value4 = data[(base - 3) & mask];
-
-        const auto d1 = frac - 1.f;
-        const auto d2 = frac - 2.f;
-        const auto d3 = frac - 3.f;
-
-        const auto c1 = -d1 * d2 * d3 / 6.f;
-        const auto c2 = d2 * d3 * 0.5f;
-        const auto c3 = -d1 * d3 * 0.5f;
-        const auto c4 = d1 * d2 / 6.f;
-
-        return value1 * c1 + frac * (value2 * c2 + value3 * c3 + value4 * c4);
-    }
+    // The sample pushed `age` pushes before the newest one; the caller keeps
+    // age between 0 and the maximum delay plus 3.
+    float sampleAt (int age) const noexcept { return buffer.data()[(newest - age) & mask]; }
 
 private:
     std::vector<float> buffer;
@@ -63,9 +38,10 @@ private:
     int newest = 0;
 };
 
-// A second-order section in JUCE's transposed direct form II, with
-// coefficients taken from JUCE's own makeHighPass/makeLowPass, so it gives
-// the numbers of juce::dsp::IIR::Filter<float>, inline.
+// The coefficients and state of a second-order section in JUCE's transposed
+// direct form II, with coefficients taken from JUCE's own makeHighPass/
+// makeLowPass, so that it gives the numbers of juce::dsp::IIR::Filter<float>.
+// processRpls runs both taps' sections side by side.
 struct TapFilter
 {
     void setCoefficients (const juce::dsp::IIR::Coefficients<float>& coefficients) noexcept
@@ -79,14 +55,6 @@ struct TapFilter
     }
 
     void reset() noexcept { s1 = s2 = 0.0f; }
-
-    float process (float sample) noexcept
-    {
-        const auto output = (b0 * sample) + s1;
-        s1 = (b1 * sample) - (a1 * output) + s2;
-        s2 = (b2 * sample) - (a2 * output);
-        return output;
-    }
 
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
     float s1 = 0.0f, s2 = 0.0f;
