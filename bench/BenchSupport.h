@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestSupport.h"
 #include "engine/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -13,7 +14,7 @@ namespace bench
 // do not count against the plug-in.
 inline double threadCpuSeconds()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
     return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
 }
@@ -76,18 +77,7 @@ inline void runProcessBlock (benchmark::State& state, int blockSize, Signal sign
     reportRealTimeFactor (state, (double) blockSize / sampleRate, threadCpuSeconds() - cpuStart);
 }
 
-// Sets a parameter to a real (not normalised) value by id.
-inline void setParameter (QuorvaleFXProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    jassert (parameter != nullptr);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-// Selects algorithm index a (0 to 10) in slot A and b in slot B (-1 = OFF).
-inline void selectAlgorithms (QuorvaleFXProcessor& processor, int a, int b = -1)
-{
-    setParameter (processor, "algorithm", (float) a);
-    setParameter (processor, "algorithm_b", (float) (b + 1));
-}
+// The same parameter helpers the tests use.
+using testing_support::selectAlgorithms;
+using testing_support::setParameter;
 } // namespace bench

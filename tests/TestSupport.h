@@ -4,8 +4,28 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <optional>
+
 namespace testing_support
 {
+// A host's play head that reports a fixed tempo, or no tempo at all.
+class TempoPlayHead : public juce::AudioPlayHead
+{
+public:
+    TempoPlayHead() = default;
+    explicit TempoPlayHead (std::optional<double> tempo) : bpm (tempo) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        if (bpm.has_value())
+            info.setBpm (*bpm);
+        return info;
+    }
+
+    std::optional<double> bpm;
+};
+
 // Sets a parameter to a real (not normalised) value by id, as a host would.
 inline void setParameter (QuorvaleFXProcessor& processor, const juce::String& id, float value)
 {
@@ -71,7 +91,7 @@ inline bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (c, i)))
+            if (!std::isfinite (buffer.getSample (c, i)))
                 return false;
     return true;
 }

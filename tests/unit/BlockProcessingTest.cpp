@@ -46,10 +46,13 @@ TEST_F (BlockProcessing, AcceptsOnlyMatchingMonoOrStereoLayouts)
         bool accepted;
     };
     const Case cases[] = {
-        { Set::mono(), Set::mono(), true },         { Set::stereo(), Set::stereo(), true },
-        { Set::mono(), Set::stereo(), false },      { Set::stereo(), Set::mono(), false },
-        { Set::disabled(), Set::stereo(), false },  { Set::quadraphonic(), Set::quadraphonic(), false },
-        { Set::create5point1(), Set::create5point1(), false },
+        {Set::mono(), Set::mono(), true},
+        {Set::stereo(), Set::stereo(), true},
+        {Set::mono(), Set::stereo(), false},
+        {Set::stereo(), Set::mono(), false},
+        {Set::disabled(), Set::stereo(), false},
+        {Set::quadraphonic(), Set::quadraphonic(), false},
+        {Set::create5point1(), Set::create5point1(), false},
     };
 
     for (const auto& c : cases)
@@ -94,17 +97,17 @@ TEST_F (BlockProcessing, MidiNotesHoldTheFreezeAndSelectSlices)
         int holdsAfter;
     };
     const Step steps[] = {
-        { { juce::MidiMessage::noteOn (1, 30, (juce::uint8) 90) }, 1 },
-        { { juce::MidiMessage::noteOn (5, 30, (juce::uint8) 90) }, 2 },
-        { { juce::MidiMessage::noteOff (1, 30) }, 1 },
-        { { juce::MidiMessage::noteOn (1, 12, (juce::uint8) 0) }, 0 }, // velocity 0 is a note-off
-        { { juce::MidiMessage::noteOff (1, 12) }, 0 },                 // never below zero
-        { { juce::MidiMessage::noteOn (1, 0, (juce::uint8) 1), juce::MidiMessage::noteOn (1, 35, (juce::uint8) 1) }, 2 },
-        { { juce::MidiMessage::noteOn (1, 36, (juce::uint8) 1), juce::MidiMessage::noteOn (1, 127, (juce::uint8) 1) }, 2 },
-        { { juce::MidiMessage::controllerEvent (9, 123, 0) }, 0 },
-        { { juce::MidiMessage::noteOn (1, 1, (juce::uint8) 1) }, 1 },
-        { { juce::MidiMessage::controllerEvent (16, 120, 0) }, 0 },
-        { { juce::MidiMessage::controllerEvent (1, 121, 0) }, 0 },
+        {{juce::MidiMessage::noteOn (1, 30, (juce::uint8) 90)}, 1},
+        {{juce::MidiMessage::noteOn (5, 30, (juce::uint8) 90)}, 2},
+        {{juce::MidiMessage::noteOff (1, 30)}, 1},
+        {{juce::MidiMessage::noteOn (1, 12, (juce::uint8) 0)}, 0}, // velocity 0 is a note-off
+        {{juce::MidiMessage::noteOff (1, 12)}, 0},                 // never below zero
+        {{juce::MidiMessage::noteOn (1, 0, (juce::uint8) 1), juce::MidiMessage::noteOn (1, 35, (juce::uint8) 1)}, 2},
+        {{juce::MidiMessage::noteOn (1, 36, (juce::uint8) 1), juce::MidiMessage::noteOn (1, 127, (juce::uint8) 1)}, 2},
+        {{juce::MidiMessage::controllerEvent (9, 123, 0)}, 0},
+        {{juce::MidiMessage::noteOn (1, 1, (juce::uint8) 1)}, 1},
+        {{juce::MidiMessage::controllerEvent (16, 120, 0)}, 0},
+        {{juce::MidiMessage::controllerEvent (1, 121, 0)}, 0},
     };
 
     for (size_t s = 0; s < std::size (steps); ++s)
@@ -125,7 +128,7 @@ TEST_F (BlockProcessing, EmptyBlocksTouchNothing)
     const auto peak = processor.peakLeft.load();
     processor.clearRequested = true;
 
-    for (auto [channels, samples] : { std::pair { 2, 0 }, std::pair { 0, 256 } })
+    for (auto [channels, samples] : {std::pair{2, 0}, std::pair{0, 256}})
     {
         juce::AudioBuffer<float> buffer (channels, samples);
         midi.addEvent (juce::MidiMessage::noteOn (1, 20, (juce::uint8) 100), 0);
@@ -165,10 +168,15 @@ TEST_F (BlockProcessing, LimiterShapesPeaksAndSilencesNonFiniteSamples)
         bool engaged;
     };
     const Case cases[] = {
-        { 0.5f, 0.5f, false },         { 0.8f, 0.7867082f, true },     { 1.0f, 0.9045171f, true },
-        { 2.0f, 0.9659767f, true },    { 10.0f, 0.96605086f, true },   { -1.0f, -0.9045171f, true },
-        { std::numeric_limits<float>::infinity(), 0.0f, true },      { std::nanf (""), 0.0f, true },
-        { -std::numeric_limits<float>::infinity(), 0.0f, true },
+        {0.5f, 0.5f, false},
+        {0.8f, 0.7867082f, true},
+        {1.0f, 0.9045171f, true},
+        {2.0f, 0.9659767f, true},
+        {10.0f, 0.96605086f, true},
+        {-1.0f, -0.9045171f, true},
+        {std::numeric_limits<float>::infinity(), 0.0f, true},
+        {std::nanf (""), 0.0f, true},
+        {-std::numeric_limits<float>::infinity(), 0.0f, true},
     };
 
     setParameter (processor, "mix", 0.0f);
@@ -204,8 +212,7 @@ TEST_F (BlockProcessing, MixWetOnlyAndOnChooseWhatIsHeard)
     // saturation, full width, is transparent).
     setParameter (processor, "lpf", 500.0f);
     selectAlgorithms (processor, 4);
-    for (auto [id, value] : { std::pair { "rl_wow", 0.0f }, { "rl_flutter", 0.0f }, { "rl_sat", 0.0f },
-                              { "width", 1.0f } })
+    for (auto [id, value] : {std::pair{"rl_wow", 0.0f}, {"rl_flutter", 0.0f}, {"rl_sat", 0.0f}, {"width", 1.0f}})
         setParameter (processor, id, value);
 
     const auto input = makeNoise (2, 4096, 0.3f);
@@ -272,9 +279,11 @@ TEST (OutputFilters, RunOnlyAwayFromTheRangeEnds)
         float hpf, lpf;
         bool highpass, lowpass;
     };
-    const Case cases[] = { { 20.0f, 20000.0f, false, false }, { 21.0f, 19500.0f, false, false },
-                           { 21.5f, 19499.0f, true, true },   { 5.0f, 99999.0f, false, false },
-                           { 9000.0f, 10.0f, true, true } };
+    const Case cases[] = {{20.0f, 20000.0f, false, false},
+                          {21.0f, 19500.0f, false, false},
+                          {21.5f, 19499.0f, true, true},
+                          {5.0f, 99999.0f, false, false},
+                          {9000.0f, 10.0f, true, true}};
 
     OutputFilters filters;
     filters.prepare (44100.0);
@@ -292,8 +301,8 @@ TEST (OutputFilters, RemakeOnlyTheCoefficientsWhoseSettingsChanged)
     const auto expectCoefficients = [] (const OutputFilters::Filter& filter, const std::array<float, 6>& made)
     {
         const auto* raw = filter.coefficients->getRawCoefficients();
-        const float normalised[] = { made[0] / made[3], made[1] / made[3], made[2] / made[3], made[4] / made[3],
-                                     made[5] / made[3] };
+        const float normalised[] = {made[0] / made[3], made[1] / made[3], made[2] / made[3], made[4] / made[3],
+                                    made[5] / made[3]};
         for (int i = 0; i < 5; ++i)
             EXPECT_FLOAT_EQ (raw[i], normalised[i]) << "coefficient " << i;
     };
@@ -332,7 +341,7 @@ TEST (OscillationDetectorTiming, WarnsAfterOneSecondAndClearsFourTimesFaster)
 
     // Blocks of 512 samples: the 94th block takes the time past one second.
     int blocks = 1;
-    while (! advanceOscillationTime (seconds, 0.001f, 0.5f, 512, rate) && blocks < 1000)
+    while (!advanceOscillationTime (seconds, 0.001f, 0.5f, 512, rate) && blocks < 1000)
         ++blocks;
     EXPECT_EQ (blocks, 94);
 
@@ -347,25 +356,6 @@ TEST (OscillationDetectorTiming, WarnsAfterOneSecondAndClearsFourTimesFaster)
     EXPECT_EQ (seconds, 0.0);
 }
 
-namespace
-{
-class TempoPlayHead : public juce::AudioPlayHead
-{
-public:
-    explicit TempoPlayHead (std::optional<double> tempo) : bpm (tempo) {}
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        if (bpm)
-            info.setBpm (*bpm);
-        return info;
-    }
-
-    std::optional<double> bpm;
-};
-} // namespace
-
 TEST_F (BlockProcessing, TempoFallsBackTo120WhenTheHostGivesNone)
 {
     // A quarter note synced echo shows the tempo the block used.
@@ -377,9 +367,9 @@ TEST_F (BlockProcessing, TempoFallsBackTo120WhenTheHostGivesNone)
         float delaySamples;
     };
     const Case cases[] = {
-        { "no play head", std::nullopt, 22050.0f },
-        { "a play head without a tempo", std::optional<double> {}, 22050.0f },
-        { "90 bpm", std::optional<double> { 90.0 }, 29400.0f },
+        {"no play head", std::nullopt, 22050.0f},
+        {"a play head without a tempo", std::optional<double>{}, 22050.0f},
+        {"90 bpm", std::optional<double>{90.0}, 29400.0f},
     };
 
     for (const auto& c : cases)

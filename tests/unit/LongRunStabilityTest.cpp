@@ -6,19 +6,6 @@ using namespace testing_support;
 
 namespace
 {
-class SteadyTempo : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        return info;
-    }
-
-    double bpm = 120.0;
-};
-
 struct RunReport
 {
     bool finite = true;
@@ -31,7 +18,7 @@ struct RunReport
 RunReport runOneMinute (int algorithmA, int algorithmB)
 {
     QuorvaleFXProcessor processor;
-    SteadyTempo tempo;
+    TempoPlayHead tempo{120.0};
     processor.setPlayHead (&tempo);
     processor.prepareToPlay (48000.0, 512);
 

@@ -14,7 +14,7 @@ namespace
 {
 thread_local bool countingThisThread = false;
 int* volatile escapedPointer = nullptr;
-std::atomic<long> allocationsSeen { 0 };
+std::atomic<long> allocationsSeen{0};
 
 void noteAllocation() noexcept
 {
@@ -23,12 +23,12 @@ void noteAllocation() noexcept
 }
 } // namespace
 
-#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__has_feature)
-    #define QUORVALE_COUNT_MALLOC 1
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__has_feature)
+#define QUORVALE_COUNT_MALLOC 1
 #elif defined(__has_feature)
-    #if ! __has_feature(address_sanitizer)
-        #define QUORVALE_COUNT_MALLOC 1
-    #endif
+#if !__has_feature(address_sanitizer)
+#define QUORVALE_COUNT_MALLOC 1
+#endif
 #endif
 
 #if QUORVALE_COUNT_MALLOC
@@ -66,30 +66,15 @@ void* operator new (size_t size)
     throw std::bad_alloc();
 }
 
-void* operator new[] (size_t size)
-{
-    return operator new (size);
-}
+void* operator new[] (size_t size) { return operator new (size); }
 
-void operator delete (void* p) noexcept
-{
-    std::free (p);
-}
+void operator delete (void* p) noexcept { std::free (p); }
 
-void operator delete[] (void* p) noexcept
-{
-    std::free (p);
-}
+void operator delete[] (void* p) noexcept { std::free (p); }
 
-void operator delete (void* p, size_t) noexcept
-{
-    std::free (p);
-}
+void operator delete (void* p, size_t) noexcept { std::free (p); }
 
-void operator delete[] (void* p, size_t) noexcept
-{
-    std::free (p);
-}
+void operator delete[] (void* p, size_t) noexcept { std::free (p); }
 #endif
 
 namespace
@@ -106,23 +91,10 @@ void automate (QuorvaleFXProcessor& processor, juce::Random& random)
     }
 }
 
-class FixedTempo : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm.load());
-        return info;
-    }
-
-    std::atomic<double> bpm { 120.0 };
-};
-
 long allocationsWhileProcessing (int algorithmA, int algorithmB, int blocks, bool automateEveryBlock)
 {
     QuorvaleFXProcessor processor;
-    FixedTempo tempo;
+    testing_support::TempoPlayHead tempo{120.0};
     processor.setPlayHead (&tempo);
     testing_support::selectAlgorithms (processor, algorithmA, algorithmB);
     testing_support::setParameter (processor, "drift", 0.7f);
@@ -175,7 +147,7 @@ long allocationsWhileProcessing (int algorithmA, int algorithmB, int blocks, boo
 
 TEST (Realtime, ProcessingNeverAllocatesInAnyAlgorithmPair)
 {
-#if ! QUORVALE_COUNT_MALLOC
+#if !QUORVALE_COUNT_MALLOC
     GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
 #endif
     // Every algorithm in slot A, each time with a different one in slot B.
@@ -188,7 +160,7 @@ TEST (Realtime, ProcessingNeverAllocatesInAnyAlgorithmPair)
 
 TEST (Realtime, ThousandsOfBlocksWithAutomationStayOffTheHeap)
 {
-#if ! QUORVALE_COUNT_MALLOC
+#if !QUORVALE_COUNT_MALLOC
     GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
 #endif
     EXPECT_EQ (allocationsWhileProcessing (1, 8, 4000, false), 0);
@@ -196,7 +168,7 @@ TEST (Realtime, ThousandsOfBlocksWithAutomationStayOffTheHeap)
 
 TEST (Realtime, TheCounterSeesAnAllocationOnTheAudioThread)
 {
-#if ! QUORVALE_COUNT_MALLOC
+#if !QUORVALE_COUNT_MALLOC
     GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
 #endif
     allocationsSeen = 0;

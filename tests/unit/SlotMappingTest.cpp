@@ -10,20 +10,6 @@ using namespace testing_support;
 
 namespace
 {
-class FixedTempo : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        if (bpm.has_value())
-            info.setBpm (*bpm);
-        return info;
-    }
-
-    std::optional<double> bpm;
-};
-
 // A processor at 44.1 kHz whose drift voices can be pinned to fixed values.
 class SlotMapping : public ::testing::Test
 {
@@ -53,7 +39,7 @@ protected:
     float offset (int slot, int position) const { return processor.modulationOffsets[slot][position].load(); }
 
     QuorvaleFXProcessor processor;
-    FixedTempo playHead;
+    TempoPlayHead playHead;
     juce::int64 seed = 5;
 };
 } // namespace

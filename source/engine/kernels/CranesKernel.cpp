@@ -4,22 +4,6 @@
 #include "MarkerDisplay.h"
 #include "StereoRing.h"
 
-namespace
-{
-// Folds a position into [0, len). A single wrap is the usual case; the floor
-// keeps a far-off position (a tiny loop against a long ring) at one step.
-inline double fold (double position, double len) noexcept
-{
-    if (position < 0.0 || position >= len)
-        position -= len * std::floor (position / len);
-    if (position >= len)
-        position -= len;
-    if (position < 0.0)
-        position += len;
-    return position;
-}
-} // namespace
-
 void prepareCranes (CranesState& state, double sampleRate, int /*maximumBlockSize*/)
 {
     state.sampleRate = sampleRate;
@@ -83,12 +67,12 @@ void processCranes (CranesState& state, juce::AudioBuffer<float>& buffer) noexce
 
         const auto start = len * smoothedStart;
         const auto loop = std::max (64.0, len * smoothedLength);
-        const auto position = fold (fold (readHead - start, loop) + start, len);
+        const auto position = kernel::foldInto (kernel::foldInto (readHead - start, loop) + start, len);
 
         const auto sL = kernel::readInterpolated (ringL, ringLength, position);
         const auto sR = kernel::readInterpolated (ringR, ringLength, position);
 
-        readHead = fold (readHead + smoothedSpeed, len);
+        readHead = kernel::foldInto (readHead + smoothedSpeed, len);
         lastPosition = position;
 
         const auto wet = kernel::midSideWidth (sL, sR, width);
