@@ -5,6 +5,36 @@
 
 using Content = QuorvaleFXEditor::Content;
 
+namespace
+{
+// English like the captions; an empty name is no failure the user needs
+// explaining, so it shows nothing.
+juce::String describeSaveFailure (PresetSaveFailure failure)
+{
+    switch (failure)
+    {
+        case PresetSaveFailure::folderNotCreated:
+            return "Not saved: the preset folder cannot be created";
+        case PresetSaveFailure::nameNotUsable:
+            return "Not saved: the name leaves the preset folder";
+        case PresetSaveFailure::nameTooLong:
+            return "Not saved: the name is too long for a file name";
+        case PresetSaveFailure::noFreeFileName:
+            return "Not saved: no free file name for this name";
+        case PresetSaveFailure::folderNotWritable:
+            return "Not saved: the preset folder is not writable";
+        case PresetSaveFailure::writeFailed:
+            return "Not saved: the disk is full or cannot be written";
+        case PresetSaveFailure::replaceFailed:
+            return "Not saved: the old preset file cannot be replaced";
+        case PresetSaveFailure::none:
+        case PresetSaveFailure::emptyName:
+            break;
+    }
+    return {};
+}
+} // namespace
+
 void Content::showPage (int newPage)
 {
     if (page == newPage)
@@ -124,10 +154,17 @@ void Content::showSaveDialog()
                                      if (category.isEmpty())
                                          category = "Texture";
 
-                                     safeThis->processor.presetManager.savePreset (name, category);
-                                     safeThis->refreshPresetDisplay();
+                                     safeThis->savePresetAndReport (name, category);
                                  }),
                              true);
+}
+
+void Content::savePresetAndReport (const juce::String& name, const juce::String& category)
+{
+    auto& presets = processor.presetManager;
+    saveStatus.show (presets.savePreset (name, category) ? juce::String()
+                                                         : describeSaveFailure (presets.getLastSaveFailure()));
+    refreshPresetDisplay();
 }
 
 void Content::toggleWetOnlyLock()

@@ -148,6 +148,7 @@ Content::Content (QuorvaleFXProcessor& processorToUse) : processor (processorToU
     copyButton.onClick = [this] { processor.presetManager.copyCurrentToOther(); };
     for (auto* button : {&prevPresetButton, &nextPresetButton, &presetNameButton, &saveButton, &abButton, &copyButton})
         addAndMakeVisible (button);
+    addChildComponent (saveStatus);
 
     slotAButton.setTooltip (utf8 (u8"Slot A: 1段目のアルゴリズム"));
     slotBButton.setTooltip (utf8 (u8"Slot B: 2段目（A→B直列）。OFFで単段動作"));

@@ -50,6 +50,7 @@ void Content::resized()
     auto syncArea = slotRow.removeFromRight (150);
     syncLabel.setBounds (syncArea.removeFromLeft (36));
     syncBox.setBounds (syncArea);
+    saveStatus.setBounds (slotRow.reduced (8, 0)); // the free stretch beneath the preset strip
 
     auto body = area.reduced (16, 0);
 

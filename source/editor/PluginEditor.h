@@ -2,6 +2,7 @@
 
 #include "editor/LevelMeter.h"
 #include "editor/ParamKnob.h"
+#include "editor/StatusNote.h"
 #include "editor/Visualizer.h"
 #include "engine/PluginProcessor.h"
 
@@ -95,6 +96,8 @@ public:
         void stepPreset (int direction);
         void showPresetMenu();
         void showSaveDialog();
+        // Saves as the dialog asks and, when nothing could be saved, says why.
+        void savePresetAndReport (const juce::String& name, const juce::String& category);
         void toggleWetOnlyLock();
 
         // Layout.
@@ -146,6 +149,7 @@ public:
         juce::Label engineLabel;
         juce::Label filterLabel;
         juce::Label outputLabel;
+        StatusNote saveStatus;
 
         int page = 0;
         int curAlgoA = 0;

@@ -1,5 +1,8 @@
 #include "PluginProcessor.h"
+#include "StateChunk.h"
 #include "StateTree.h"
+
+#include <cmath>
 
 namespace
 {
@@ -18,17 +21,19 @@ void QuorvaleFXProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void QuorvaleFXProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || !xml->hasTagName (apvts.state.getType()))
+    // Chunks travel with shared projects: they are read through the XML gate
+    // and come back with every value a number and every id once.
+    auto state = StateChunk::read (data, sizeInBytes, apvts.state.getType());
+    if (!state.isValid())
         return;
-
-    auto state = juce::ValueTree::fromXml (*xml);
 
     // States written before they carried a version kept the filters of the
     // first release only for RPLS; every other algorithm starts them flat.
+    // "Truncates to non-zero" is tested as a magnitude of at least 1, so no
+    // stored value is ever converted to an integer.
     if (!state.hasProperty (stateVersionProperty))
     {
-        if ((int) getParamFromTree (state, "algorithm", 0.0f) != 0)
+        if (std::abs (getParamFromTree (state, "algorithm", 0.0f)) >= 1.0f)
         {
             setParamInTree (state, "hpf", 20.0f);
             setParamInTree (state, "lpf", 20000.0f);

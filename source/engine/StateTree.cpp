@@ -1,5 +1,8 @@
 #include "StateTree.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 const juce::Identifier idProperty{"id"};
@@ -30,5 +33,9 @@ float getParamFromTree (const juce::ValueTree& tree, const juce::String& id, flo
     if (!child.isValid())
         return defaultValue;
 
-    return (float) (double) child.getProperty (valueProperty, (double) defaultValue);
+    // Clamped in double precision first: a larger magnitude would overflow the
+    // conversion to float.
+    const auto value = (double) child.getProperty (valueProperty, (double) defaultValue);
+    constexpr auto largest = (double) std::numeric_limits<float>::max();
+    return (float) (std::isfinite (value) ? juce::jlimit (-largest, largest, value) : value);
 }

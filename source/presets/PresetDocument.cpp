@@ -1,6 +1,9 @@
 #include "PresetDocument.h"
 
+#include "engine/NumberText.h"
+
 #include <cmath>
+#include <limits>
 
 namespace PresetDocument
 {
@@ -16,11 +19,16 @@ bool isParamElement (const juce::XmlElement& element) { return element.getTagNam
 
 std::optional<float> readValue (const juce::XmlElement& param)
 {
-    const auto value = (float) param.getDoubleAttribute ("value", 0.0);
-    if (!std::isfinite (value))
+    if (!param.hasAttribute ("value"))
+        return 0.0f;
+
+    // Beyond single-precision range the conversion would overflow; such a
+    // value is skipped like infinity.
+    const auto value = NumberText::read (param.getStringAttribute ("value"));
+    if (!value.has_value() || !std::isfinite (*value) || std::abs (*value) > std::numeric_limits<float>::max())
         return std::nullopt;
 
-    return value;
+    return (float) *value;
 }
 
 std::unique_ptr<juce::XmlElement> createUserDocument (const juce::String& name, const juce::String& category,

@@ -17,8 +17,9 @@ bool isPresetRoot (const juce::XmlElement& element);
 bool isParamElement (const juce::XmlElement& element);
 
 // A "PARAM" value rounded to single precision; missing reads as 0. Texts such
-// as "inf", "nan" or a magnitude beyond float range give no value, so a
-// hand-edited file can never push a non-finite number into a parameter.
+// as "inf", "nan", a magnitude beyond float range or a text that is no number
+// at all (NumberText::read) give no value, so a hand-edited file can never
+// push a non-finite number into a parameter.
 std::optional<float> readValue (const juce::XmlElement& param);
 
 // The document that savePreset writes: the five root attributes, then every

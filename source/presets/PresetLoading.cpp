@@ -1,4 +1,5 @@
 #include "PresetDocument.h"
+#include "PresetFile.h"
 #include "PresetManager.h"
 #include "engine/PluginProcessor.h"
 #include "engine/StateTree.h"
@@ -10,12 +11,15 @@ void PresetManager::loadPreset (int index)
 
     // Parsed again on every load: a user file is read from disk now, so an
     // edit since the last scan is picked up.
-    const auto& entry = presets.getReference (index);
-    const auto root = entry.isFactory ? juce::parseXML (entry.xmlText) : juce::parseXML (entry.file);
-    if (root == nullptr || !PresetDocument::isPresetRoot (*root))
+    const auto entry = presets[index];
+    const auto root = entry.isFactory
+                          ? PresetFile::parseText (entry.xmlText.toRawUTF8(), entry.xmlText.getNumBytesAsUTF8())
+                          : PresetFile::parse (entry.file);
+    if (root == nullptr)
         return;
 
     applyPresetXml (*root);
+    loaded = {processor.apvts.state, entry.isFactory, entry.name, entry.file};
 }
 
 void PresetManager::applyPresetXml (const juce::XmlElement& root)

@@ -2,6 +2,7 @@
 
 #include "FactoryBank.h"
 #include "PresetDocument.h"
+#include "PresetFile.h"
 #include "engine/PluginProcessor.h"
 #include "engine/StateTree.h"
 
@@ -18,13 +19,15 @@ void appendFactoryPresets (juce::Array<PresetEntry>& list)
         if (data == nullptr || numBytes <= 0)
             continue;
 
-        const auto text = juce::String::fromUTF8 (data, numBytes);
-        const auto root = juce::parseXML (text);
-        if (root == nullptr || !PresetDocument::isPresetRoot (*root))
+        const auto root = PresetFile::parseText (data, (size_t) numBytes);
+        if (root == nullptr)
             continue;
 
-        list.add (
-            {root->getStringAttribute ("name"), root->getStringAttribute ("category", "Texture"), true, text, {}});
+        list.add ({root->getStringAttribute ("name"),
+                   root->getStringAttribute ("category", "Texture"),
+                   true,
+                   juce::String::fromUTF8 (data, numBytes),
+                   {}});
     }
 }
 
@@ -36,17 +39,8 @@ void appendUserPresets (juce::Array<PresetEntry>& list)
 
     for (const auto& file :
          folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + PresetDocument::fileExtension))
-    {
-        const auto root = juce::parseXML (file);
-        if (root == nullptr || !PresetDocument::isPresetRoot (*root))
-            continue;
-
-        list.add ({root->getStringAttribute ("name", file.getFileNameWithoutExtension()),
-                   root->getStringAttribute ("category", "Texture"),
-                   false,
-                   {},
-                   file});
-    }
+        if (auto entry = PresetFile::readUserEntry (file))
+            list.add (*entry);
 }
 } // namespace
 
@@ -72,6 +66,13 @@ juce::String PresetManager::getCurrentPresetName() const
 int PresetManager::getCurrentPresetIndex() const
 {
     const auto current = getCurrentPresetName();
+
+    if (loaded.state.isValid() && loaded.state == processor.apvts.state && loaded.name == current)
+        for (int i = 0; i < presets.size(); ++i)
+            if (const auto& entry = presets.getReference (i);
+                entry.isFactory == loaded.isFactory && entry.name == loaded.name && entry.file == loaded.file)
+                return i;
+
     for (int i = 0; i < presets.size(); ++i)
         if (presets.getReference (i).name == current)
             return i;
@@ -88,4 +89,14 @@ void PresetManager::keepLockedWetOnly (juce::ValueTree& newState, bool locked) c
             setParamInTree (newState, "wet_only", wetOnly->load());
 
     newState.setProperty ("wetOnlyLock", locked, nullptr);
+}
+
+PresetManager::LoadedEntry PresetManager::loadedEntryFor (const juce::ValueTree& copyOfLiveState) const
+{
+    if (!loaded.state.isValid() || loaded.state != processor.apvts.state)
+        return {};
+
+    auto entry = loaded;
+    entry.state = copyOfLiveState;
+    return entry;
 }

@@ -3,6 +3,7 @@
 #include "PresetCategories.h"
 #include "PresetEntry.h"
 #include "PresetFolder.h"
+#include "PresetSaveFailure.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -33,8 +34,9 @@ public:
 
     // Writes the current settings as a user preset file and rescans. False
     // when the trimmed name is empty or the file could not be written; then
-    // nothing changes.
+    // nothing changes and getLastSaveFailure tells why.
     bool savePreset (const juce::String& name, const juce::String& category);
+    PresetSaveFailure getLastSaveFailure() const noexcept { return lastSaveFailure; }
 
     void copyCurrentToOther();
     void toggleAB();
@@ -54,8 +56,26 @@ public:
     bool isB = false; // true while compare state B is live
 
 private:
+    // The list entry whose settings a state holds: set when an entry is loaded
+    // from the list or saved, for the tree that this installed, and carried
+    // through the A/B store. While that tree is live and its name current,
+    // the entry keeps its own index even if an earlier entry has the same
+    // name; a state from anywhere else falls back to the first-name rule.
+    struct LoadedEntry
+    {
+        juce::ValueTree state;
+        bool isFactory = false;
+        juce::String name;
+        juce::File file;
+    };
+
+    LoadedEntry loaded, otherLoaded;
+    PresetSaveFailure lastSaveFailure = PresetSaveFailure::none;
+
     bool isWetOnlyLocked() const;
     void keepLockedWetOnly (juce::ValueTree& newState, bool locked) const;
+    LoadedEntry loadedEntryFor (const juce::ValueTree& copyOfLiveState) const;
+    PresetSaveFailure writeUserPreset (const juce::String& trimmed, const juce::String& category, juce::File& file);
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

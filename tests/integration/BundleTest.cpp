@@ -1,5 +1,6 @@
 // Loads the built .vst3 bundle through JUCE's VST3 hosting, as a DAW does, and
 // checks what a host sees of it.
+#include "HangGuard.h"
 #include "PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,73 @@ TEST_F (BundleTest, CarriesItsStateToAnotherInstanceThroughTheHost)
     EXPECT_EQ (theirs[pluginHost.findParameter ("Algorithm")]->getCurrentValueAsText(), "GLACIERS");
     EXPECT_EQ (theirs[pluginHost.findParameter ("B: Algorithm")]->getCurrentValueAsText(), "BARCODE");
     EXPECT_EQ (theirs[pluginHost.findParameter ("Highpass")]->getCurrentValueAsText().getFloatValue(), 120.0f);
+}
+
+TEST_F (BundleTest, HostileStateChunksLeaveThePlugInWorking)
+{
+    ASSERT_TRUE (pluginHost.setParameterText (pluginHost.findParameter ("Mix"), "0.8"));
+    ASSERT_TRUE (pluginHost.setParameterText (pluginHost.findParameter ("Algorithm"), "GLUT"));
+
+    // The host wraps the plug-in's chunk in its own document; only the
+    // plug-in's part is replaced.
+    const auto good = pluginHost.getState();
+    const auto hostDocument = juce::AudioProcessor::getXmlFromBinary (good.getData(), (int) good.getSize());
+    ASSERT_NE (hostDocument, nullptr);
+    ASSERT_NE (hostDocument->getChildByName ("IComponent"), nullptr);
+
+    std::string deep;
+    for (int i = 0; i < 50000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 50000; ++i)
+        deep += "</a>";
+
+    const std::pair<const char*, std::string> hostile[] = {
+        {"entity that refers to itself", R"(<!DOCTYPE PARAMS [<!ENTITY a "&a;">]><PARAMS presetName="&a;"/>)"},
+        {"processing instruction inside an element", "<PARAMS><?x?>b</PARAMS>"},
+        {"deep nesting", "<PARAMS>" + deep + "</PARAMS>"},
+        {"malformed UTF-8 in a closing tag", "<PARAMS><PARAM id=\"mix\" value=\"0.1\"></PARAM\xf0></PARAMS>"},
+    };
+
+    const auto& parameters = pluginHost.getInstance()->getParameters();
+    std::vector<float> before;
+    for (auto* parameter : parameters)
+        before.push_back (parameter->getValue());
+
+    for (const auto& [what, text] : hostile)
+    {
+        SCOPED_TRACE (what);
+        juce::MemoryOutputStream chunk;
+        chunk.writeInt (0x21324356);
+        chunk.writeInt ((int) text.size());
+        chunk.write (text.data(), text.size());
+        chunk.writeByte (0);
+
+        auto* component = hostDocument->getChildByName ("IComponent");
+        component->deleteAllTextElements();
+        component->addTextElement (chunk.getMemoryBlock().toBase64Encoding());
+        juce::MemoryBlock hostChunk;
+        juce::AudioProcessor::copyXmlToBinary (*hostDocument, hostChunk);
+
+        {
+            const testing_support::HangGuard guard (what);
+            pluginHost.setState (hostChunk);
+        }
+
+        for (int i = 0; i < parameters.size(); ++i)
+            EXPECT_EQ (parameters[i]->getValue(), before[(size_t) i]) << parameters[i]->getName (64);
+
+        host::RenderSettings settings;
+        const auto result = pluginHost.render (host::makeDemoSignal (settings.sampleRate, 0.5), settings);
+        EXPECT_GT (result.rms, 0.01f);
+        EXPECT_LE (result.peak, 0.96605086f);
+    }
+
+    // Its own state still carries over to another instance.
+    host::PluginHost other;
+    ASSERT_TRUE (other.load (bundleFile).isEmpty());
+    other.setState (pluginHost.getState());
+    const auto mix = pluginHost.findParameter ("Mix");
+    EXPECT_EQ (other.getInstance()->getParameters()[mix]->getValue(), parameters[mix]->getValue());
 }
 
 TEST_F (BundleTest, BypassPassesAudioUnchanged)

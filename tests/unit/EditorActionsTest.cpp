@@ -167,3 +167,55 @@ TEST_F (EditorActionsTest, PreviousAndNextWrapAroundTheList)
     click (content.prevPresetButton);
     EXPECT_EQ (processor.presetManager.getCurrentPresetIndex(), count - 1);
 }
+
+TEST_F (EditorActionsTest, AFailedSaveSaysWhyInsideTheEditor)
+{
+    auto& note = content.saveStatus;
+    const auto company = getUserPresetFolder().getParentDirectory().getParentDirectory();
+    ASSERT_TRUE (company.getFullPathName().contains ("test-home"));
+    company.deleteRecursively();
+
+    // Pixels of the note's text colour in its area, painted as the editor shows it.
+    const auto notePixels = [&]
+    {
+        const auto image = content.createComponentSnapshot (note.getBounds(), true, 1.0f);
+        int count = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+                const auto red = pixel.getRed() - 0xe0, green = pixel.getGreen() - 0x78, blue = pixel.getBlue() - 0x56;
+                count += red * red + green * green + blue * blue < 40 * 40 ? 1 : 0;
+            }
+        return count;
+    };
+
+    // It sits in the free stretch beneath the preset strip, over no control.
+    EXPECT_TRUE (content.getLocalBounds().contains (note.getBounds()));
+    for (auto* child : content.getChildren())
+        if (child != &note && child->isVisible())
+            EXPECT_FALSE (child->getBounds().intersects (note.getBounds())) << child->getName();
+
+    EXPECT_FALSE (note.isVisible());
+    EXPECT_EQ (notePixels(), 0);
+
+    // A blank name saves nothing and, as before, says nothing.
+    content.savePresetAndReport ("   ", "Ambient");
+    EXPECT_FALSE (note.isVisible());
+
+    // The preset folder cannot be created: a file stands where a parent belongs.
+    company.getParentDirectory().createDirectory();
+    company.replaceWithText ("in the way");
+    content.savePresetAndReport ("Night", "Ambient");
+    EXPECT_TRUE (note.isVisible());
+    EXPECT_EQ (note.getText(), "Not saved: the preset folder cannot be created");
+    EXPECT_GT (notePixels(), 20);
+    EXPECT_EQ (content.presetNameButton.getButtonText(), "Init");
+
+    // A save that works clears the message.
+    company.deleteFile();
+    content.savePresetAndReport ("Night", "Ambient");
+    EXPECT_FALSE (note.isVisible());
+    EXPECT_EQ (content.presetNameButton.getButtonText(), "Night");
+    company.deleteRecursively();
+}

@@ -209,14 +209,42 @@ TEST_F (PresetLoadingTest, StepPresetWrapsBothWays)
     }
 }
 
-TEST_F (PresetLoadingTest, CurrentIndexFindsTheFirstEntryOfThatName)
+TEST_F (PresetLoadingTest, AnEntryLoadedFromTheListKeepsItsOwnIndex)
 {
     writeUserPreset ("dup.qvlp", "Frozen Pond", "Ambient", R"(<PARAM id="mix" value="0.1"/>)");
     manager().scanPresets();
     const auto userIndex = indexOfUserPreset ("Frozen Pond");
     ASSERT_GT (userIndex, frozenPondIndex);
 
+    // Loaded from the list, by index or by stepping: that entry is current,
+    // and stepping goes on from there.
     manager().loadPreset (userIndex);
     EXPECT_FLOAT_EQ (value ("mix"), 0.1f);
+    EXPECT_EQ (manager().getCurrentPresetIndex(), userIndex);
+    manager().stepPreset (+1);
+    EXPECT_EQ (manager().getCurrentPresetIndex(), userIndex + 1);
+    manager().stepPreset (-1);
+    EXPECT_EQ (manager().getCurrentPresetIndex(), userIndex);
+
+    // It survives a rescan and travels through the A/B store.
+    manager().scanPresets();
+    EXPECT_EQ (manager().getCurrentPresetIndex(), userIndex);
+    manager().toggleAB();
+    EXPECT_EQ (manager().getCurrentPresetIndex(), userIndex);
+    manager().loadPreset (frozenPondIndex);
     EXPECT_EQ (manager().getCurrentPresetIndex(), frozenPondIndex);
+    manager().toggleAB();
+    EXPECT_EQ (manager().getCurrentPresetIndex(), userIndex);
+
+    // The same name from a host state: the first entry of that name.
+    juce::MemoryBlock chunk;
+    processor->getStateInformation (chunk);
+    processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (manager().getCurrentPresetName(), "Frozen Pond");
+    EXPECT_EQ (manager().getCurrentPresetIndex(), frozenPondIndex);
+
+    // Saving under that name makes the saved entry current.
+    ASSERT_TRUE (manager().savePreset ("Frozen Pond", "Ambient"));
+    EXPECT_EQ (manager().presets[manager().getCurrentPresetIndex()].file,
+               folder.getChildFile ("Ambient_Frozen Pond.qvlp"));
 }

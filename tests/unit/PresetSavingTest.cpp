@@ -1,6 +1,10 @@
 #include "PresetTestSupport.h"
 #include "engine/StateTree.h"
 #include "presets/PresetDocument.h"
+#include "presets/PresetFile.h"
+
+#include <csignal>
+#include <sys/resource.h>
 
 using preset_testing::frozenPondIndex;
 class PresetSavingTest : public preset_testing::UserPresetFolderTest
@@ -143,7 +147,10 @@ TEST_F (PresetSavingTest, SavingTheSameNameAgainOverwritesTheFile)
 TEST_F (PresetSavingTest, EmptyNameSavesNothing)
 {
     for (const auto* name : {"", "   ", "\t\r\n "})
+    {
         EXPECT_FALSE (manager().savePreset (name, "Ambient"));
+        EXPECT_EQ (manager().getLastSaveFailure(), PresetSaveFailure::emptyName);
+    }
     EXPECT_FALSE (folder.exists());
     EXPECT_EQ (manager().getCurrentPresetName(), "Init");
 }
@@ -187,17 +194,150 @@ TEST_F (PresetSavingTest, FailedSaveChangesNothing)
     companyFolder().getParentDirectory().createDirectory();
     companyFolder().replaceWithText ("in the way");
     EXPECT_FALSE (manager().savePreset ("Lost", "Ambient"));
+    EXPECT_EQ (manager().getLastSaveFailure(), PresetSaveFailure::folderNotCreated);
     EXPECT_EQ (manager().getCurrentPresetName(), "Frozen Pond");
     EXPECT_EQ (manager().presets.size(), 50);
     companyFolder().deleteFile();
 
-    // The file cannot be replaced: a folder holds its name. It survives, and no temporary is left.
+    // A folder that holds the file's name is never touched: the preset takes
+    // the next free name.
     ASSERT_TRUE (folder.getChildFile ("Ambient_Lost.qvlp").createDirectory());
     folder.getChildFile ("Ambient_Lost.qvlp/keep.txt").replaceWithText ("kept");
-    EXPECT_FALSE (manager().savePreset ("Lost", "Ambient"));
-    EXPECT_EQ (manager().getCurrentPresetName(), "Frozen Pond");
-    EXPECT_EQ (manager().presets.size(), 50);
-    EXPECT_EQ (filesIn (folder).size(), 1);
+    EXPECT_TRUE (manager().savePreset ("Lost", "Ambient"));
+    EXPECT_TRUE (folder.getChildFile ("Ambient_Lost 2.qvlp").existsAsFile());
+    EXPECT_EQ (filesIn (folder).size(), 2);
     EXPECT_EQ (folder.getChildFile ("Ambient_Lost.qvlp/keep.txt").loadFileAsString(), "kept");
-    EXPECT_EQ (processor->apvts.state.getProperty ("presetName").toString(), "Frozen Pond");
 }
+
+namespace
+{
+// A name of `count` CJK characters, three UTF-8 bytes each.
+juce::String cjkName (int count)
+{
+    return juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9c\xa7"), count);
+}
+
+// Makes every file larger than `bytes` fail to grow, as a full disk does,
+// while it exists.
+struct FileSizeLimit
+{
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        getrlimit (RLIMIT_FSIZE, &previous);
+        rlimit limited = previous;
+        limited.rlim_cur = bytes;
+        setrlimit (RLIMIT_FSIZE, &limited);
+    }
+
+    ~FileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    rlimit previous{};
+    void (*previousHandler) (int) = nullptr;
+};
+} // namespace
+
+TEST_F (PresetSavingTest, ALongNonLatinNameWhoseFileNameFitsSaves)
+{
+    // "Ambient_" and 80 three-byte characters and ".qvlp": 253 bytes.
+    const auto name = cjkName (80);
+    set ("mix", 0.42f);
+    ASSERT_TRUE (manager().savePreset (name, "Ambient"));
+
+    const auto files = filesIn (folder);
+    ASSERT_EQ (files.size(), 1);
+    EXPECT_EQ (files[0].getFileName().getNumBytesAsUTF8(), 253u);
+    EXPECT_EQ (PresetFile::readUserEntry (files[0])->name, name);
+
+    // Too long for any file system: refused, and said so.
+    EXPECT_FALSE (manager().savePreset (cjkName (90), "Ambient"));
+    EXPECT_EQ (manager().getLastSaveFailure(), PresetSaveFailure::nameTooLong);
+    EXPECT_EQ (filesIn (folder).size(), 1);
+}
+
+TEST_F (PresetSavingTest, NamesThatMakeTheSameFileNameNeverOverwriteEachOther)
+{
+    struct Save
+    {
+        juce::String name;
+        float mix;
+        const char* expectedFile;
+    };
+    // "Ambient_", 80 three-byte characters, "ab" and ".qvlp": 255 bytes.
+    const auto longA = cjkName (80) + "ab";
+    const auto longB = cjkName (80) + "ab:";
+    const Save saves[] = {
+        {"Pad: 1", 0.1f, "Ambient_Pad 1.qvlp"},
+        {"Pad 1", 0.2f, "Ambient_Pad 1 2.qvlp"},
+        {"Pad 1?", 0.3f, "Ambient_Pad 1 3.qvlp"},
+        {"Pad 1", 0.4f, "Ambient_Pad 1 2.qvlp"}, // its own file again: replaced
+        {"Pad: 1", 0.5f, "Ambient_Pad 1.qvlp"},
+        {longA, 0.6f, nullptr},
+        {longB, 0.7f, nullptr}, // the number fits only by cutting the name
+    };
+
+    for (const auto& save : saves)
+    {
+        SCOPED_TRACE (save.name);
+        set ("mix", save.mix);
+        ASSERT_TRUE (manager().savePreset (save.name, "Ambient"));
+
+        const auto index = manager().getCurrentPresetIndex();
+        ASSERT_GE (index, 0);
+        const auto file = manager().presets[index].file;
+        if (save.expectedFile != nullptr)
+            EXPECT_EQ (file.getFileName(), save.expectedFile);
+        EXPECT_LE (file.getFileName().getNumBytesAsUTF8(), 255u);
+        EXPECT_EQ (PresetFile::readUserEntry (file)->name, save.name);
+    }
+
+    EXPECT_EQ (filesIn (folder).size(), 5);
+    for (const auto& [name, mix] : {std::pair<juce::String, float> ("Pad: 1", 0.5f),
+                                    {"Pad 1", 0.4f},
+                                    {"Pad 1?", 0.3f},
+                                    {longA, 0.6f},
+                                    {longB, 0.7f}})
+    {
+        manager().loadPreset (indexOfUserPreset (name));
+        EXPECT_FLOAT_EQ (value ("mix"), mix) << name;
+    }
+
+    // A file that cannot be read is not this preset: it is left alone.
+    writeUserFile ("Ambient_Broken.qvlp", "<QuorvalePreset");
+    ASSERT_TRUE (manager().savePreset ("Broken", "Ambient"));
+    EXPECT_EQ (folder.getChildFile ("Ambient_Broken.qvlp").loadFileAsString(), "<QuorvalePreset");
+    EXPECT_TRUE (folder.getChildFile ("Ambient_Broken 2.qvlp").existsAsFile());
+}
+
+#if JUCE_LINUX
+TEST_F (PresetSavingTest, AFolderThatTakesNoFilesOrAFullDiskFailsAndKeepsTheOldFile)
+{
+    set ("mix", 0.2f);
+    ASSERT_TRUE (manager().savePreset ("Keep", "Live"));
+    const auto kept = folder.getChildFile ("Live_Keep.qvlp");
+    const auto original = kept.loadFileAsString();
+
+    // Writing stops short, as on a full disk: the old file stays whole and no
+    // temporary is left.
+    set ("mix", 0.9f);
+    {
+        const FileSizeLimit limit (1000);
+        EXPECT_FALSE (manager().savePreset ("Keep", "Live"));
+    }
+    EXPECT_EQ (manager().getLastSaveFailure(), PresetSaveFailure::writeFailed);
+    EXPECT_EQ (kept.loadFileAsString(), original);
+    EXPECT_EQ (filesIn (folder).size(), 1);
+
+    // A folder in which no file can be created, even by root.
+    folder.deleteRecursively();
+    ASSERT_TRUE (juce::File ("/proc").createSymbolicLink (folder, true));
+    EXPECT_FALSE (manager().savePreset ("Anything", "Live"));
+    EXPECT_EQ (manager().getLastSaveFailure(), PresetSaveFailure::folderNotWritable);
+    EXPECT_EQ (manager().getCurrentPresetName(), "Keep");
+    folder.deleteFile();
+}
+#endif

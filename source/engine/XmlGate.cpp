@@ -1,0 +1,379 @@
+#include "XmlGate.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace XmlGate
+{
+namespace
+{
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no
+// truncated sequence; and of the control characters only tab, LF and CR.
+bool isCleanUtf8 (const unsigned char* p, const unsigned char* end)
+{
+    while (p < end)
+    {
+        const auto lead = *p;
+        if (lead < 0x80)
+        {
+            if (lead < 0x20 && lead != '\t' && lead != '\n' && lead != '\r')
+                return false;
+            ++p;
+            continue;
+        }
+
+        int length = 0;
+        unsigned char low = 0x80, high = 0xbf; // allowed range of the second byte
+        if (lead >= 0xc2 && lead <= 0xdf)
+            length = 2;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            length = 3;
+            if (lead == 0xe0)
+                low = 0xa0;
+            else if (lead == 0xed)
+                high = 0x9f;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            length = 4;
+            if (lead == 0xf0)
+                low = 0x90;
+            else if (lead == 0xf4)
+                high = 0x8f;
+        }
+        else
+            return false;
+
+        if (end - p < length || p[1] < low || p[1] > high)
+            return false;
+
+        for (int i = 2; i < length; ++i)
+            if ((p[i] & 0xc0) != 0x80)
+                return false;
+
+        p += length;
+    }
+
+    return true;
+}
+
+bool isNameChar (char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':' ||
+           c == '.' || c == '-';
+}
+
+char toLowerAscii (char c) { return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c; }
+
+bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+int hexDigitValue (char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Binary properties are stored as attributes named "base64:" + property name,
+// so both spellings name the same property.
+std::string_view propertyName (std::string_view attributeName)
+{
+    constexpr std::string_view binaryPrefix{"base64:"};
+    if (attributeName.substr (0, binaryPrefix.size()) == binaryPrefix)
+        return attributeName.substr (binaryPrefix.size());
+    return attributeName;
+}
+
+class Scanner
+{
+public:
+    Scanner (const char* text, size_t numBytes) : p (text), end (text + numBytes) {}
+
+    bool document()
+    {
+        skipSpace();
+        if (startsWith ("<?xml") && (isSpace (peek (5)) || startsWith ("<?xml?>")))
+            if (!skipPast ("?>"))
+                return false;
+
+        if (!skipMisc() || !startsWith ("<") || !isNameChar (peek (1)))
+            return false;
+
+        if (!element())
+            return false;
+
+        return skipMisc() && p == end;
+    }
+
+private:
+    // The root element and everything inside it, without recursion: open
+    // elements are only counted, their names kept for the closing tags.
+    bool element()
+    {
+        std::string_view open[maxDepth];
+        int depth = 0;
+        int elements = 0;
+
+        for (;;)
+        {
+            if (p >= end)
+                return false;
+
+            if (*p == '<')
+            {
+                if (startsWith ("</"))
+                {
+                    p += 2;
+                    const auto name = readName();
+                    skipSpace();
+                    if (depth == 0 || name != open[depth - 1] || !consume ('>'))
+                        return false;
+                    if (--depth == 0)
+                        return true;
+                    continue;
+                }
+
+                if (startsWith ("<!--"))
+                {
+                    if (depth == 0 || !skipComment())
+                        return false;
+                    continue;
+                }
+
+                if (startsWith ("<!") || startsWith ("<?"))
+                    return false;
+
+                if (depth == maxDepth || ++elements > maxElements)
+                    return false;
+
+                ++p;
+                bool isEmpty = false;
+                const auto name = readName();
+                if (name.empty() || !attributes (isEmpty))
+                    return false;
+
+                if (!isEmpty)
+                    open[depth++] = name;
+                else if (depth == 0)
+                    return true;
+                continue;
+            }
+
+            if (depth == 0)
+                return false;
+
+            if (*p == '&')
+            {
+                if (!reference())
+                    return false;
+                continue;
+            }
+
+            ++p;
+        }
+    }
+
+    bool attributes (bool& isEmpty)
+    {
+        std::string_view names[maxAttributesPerElement];
+        int count = 0;
+
+        for (;;)
+        {
+            const auto hadSpace = skipSpace();
+            if (startsWith ("/>"))
+            {
+                p += 2;
+                isEmpty = true;
+                return true;
+            }
+            if (consume ('>'))
+                return true;
+
+            if (!hadSpace || count == maxAttributesPerElement)
+                return false;
+
+            const auto name = readName();
+            if (name.empty())
+                return false;
+
+            for (int i = 0; i < count; ++i)
+                if (propertyName (names[i]) == propertyName (name))
+                    return false;
+            names[count++] = name;
+
+            skipSpace();
+            if (!consume ('='))
+                return false;
+            skipSpace();
+            if (!quotedValue())
+                return false;
+        }
+    }
+
+    bool quotedValue()
+    {
+        if (p >= end || (*p != '"' && *p != '\''))
+            return false;
+
+        const auto quote = *p++;
+        while (p < end && *p != quote)
+        {
+            if (*p == '<')
+                return false;
+            if (*p == '&')
+            {
+                if (!reference())
+                    return false;
+                continue;
+            }
+            ++p;
+        }
+
+        return consume (quote);
+    }
+
+    // "&amp;" and its four siblings (any letter case, as JUCE reads them), or
+    // "&#N;" / "&#xH;" naming a real character within the digit counts that
+    // JUCE reads.
+    bool reference()
+    {
+        ++p;
+        if (consume ('#'))
+        {
+            const auto hex = consume ('x') || consume ('X');
+            const auto maxDigits = hex ? 8 : 12;
+            juce::uint64 value = 0;
+            int digits = 0;
+
+            for (; p < end && *p != ';'; ++p)
+            {
+                const auto digit = hex ? hexDigitValue (*p) : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
+                if (digit < 0 || ++digits > maxDigits)
+                    return false;
+                value = value * (hex ? 16u : 10u) + (juce::uint64) digit;
+            }
+
+            const auto isCharacter = value >= 1 && value <= 0x10ffff && (value < 0xd800 || value > 0xdfff);
+            return digits > 0 && isCharacter && consume (';');
+        }
+
+        for (const auto* entity : {"amp;", "lt;", "gt;", "quot;", "apos;"})
+        {
+            const auto length = std::strlen (entity);
+            if ((size_t) (end - p) < length)
+                continue;
+
+            size_t i = 0;
+            while (i < length && toLowerAscii (p[i]) == entity[i])
+                ++i;
+
+            if (i == length)
+            {
+                p += length;
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+    std::string_view readName()
+    {
+        const auto* start = p;
+        while (p < end && isNameChar (*p))
+            ++p;
+
+        const auto length = (size_t) (p - start);
+        return length <= (size_t) maxNameLength ? std::string_view (start, length) : std::string_view();
+    }
+
+    // White space and comments, before and after the root element.
+    bool skipMisc()
+    {
+        for (;;)
+        {
+            skipSpace();
+            if (!startsWith ("<!--"))
+                return true;
+            if (!skipComment())
+                return false;
+        }
+    }
+
+    bool skipComment()
+    {
+        p += 4;
+        return skipPast ("-->");
+    }
+
+    bool skipPast (const char* marker)
+    {
+        const std::string_view rest (p, (size_t) (end - p));
+        const auto found = rest.find (marker);
+        if (found == std::string_view::npos)
+            return false;
+
+        p += found + std::strlen (marker);
+        return true;
+    }
+
+    bool skipSpace()
+    {
+        const auto* start = p;
+        while (p < end && isSpace (*p))
+            ++p;
+        return p != start;
+    }
+
+    bool startsWith (const char* text) const
+    {
+        const auto length = std::strlen (text);
+        return (size_t) (end - p) >= length && std::memcmp (p, text, length) == 0;
+    }
+
+    char peek (size_t offset) const { return (size_t) (end - p) > offset ? p[offset] : '\0'; }
+
+    bool consume (char c)
+    {
+        if (p < end && *p == c)
+        {
+            ++p;
+            return true;
+        }
+        return false;
+    }
+
+    const char* p;
+    const char* const end;
+};
+} // namespace
+
+bool accepts (const char* text, size_t numBytes)
+{
+    if (text == nullptr || numBytes == 0 || numBytes > maxDocumentBytes)
+        return false;
+
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+    return isCleanUtf8 (bytes, bytes + numBytes) && Scanner (text, numBytes).document();
+}
+
+std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes)
+{
+    if (text == nullptr)
+        return {};
+
+    if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, numBytes)))
+        numBytes = (size_t) (zero - text);
+
+    if (!accepts (text, numBytes))
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (text, (int) numBytes));
+}
+} // namespace XmlGate

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <memory>
+
+// Host state chunks and preset files travel between machines and people, so
+// their text is outside input. Before JUCE's general XML parser sees any of
+// it, the gate checks that it is a document of the small XML subset that this
+// plug-in (and a careful hand editor) writes:
+// - at most maxDocumentBytes of strict UTF-8 with no control characters other
+//   than tab, line feed and carriage return;
+// - an optional leading XML declaration, then one root element, with only
+//   white space and comments around it;
+// - no DOCTYPE, no entity declaration, no other processing instruction, no
+//   CDATA section; only the five predefined entities and numeric character
+//   references of real characters;
+// - elements nested at most maxDepth deep, at most maxElements of them, each
+//   with at most maxAttributesPerElement distinct attributes;
+// - names of ASCII letters, digits and "_:.-", closing tags that match.
+// What passes is parsed by JUCE exactly as before; what fails is refused whole.
+namespace XmlGate
+{
+constexpr size_t maxDocumentBytes = 1 << 20;
+constexpr int maxDepth = 8;
+constexpr int maxElements = 8192;
+constexpr int maxAttributesPerElement = 64;
+constexpr int maxNameLength = 128;
+
+// True when the numBytes of UTF-8 text form a document of the subset. The
+// text needs no terminating zero.
+bool accepts (const char* text, size_t numBytes);
+
+// The parsed document when the gate accepts the text, otherwise nullptr. As
+// JUCE's own text conversion does, the text ends at its first zero byte.
+std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes);
+} // namespace XmlGate

@@ -1,0 +1,131 @@
+#include "engine/XmlGate.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+bool accepts (const std::string& text) { return XmlGate::accepts (text.data(), text.size()); }
+
+std::string nested (int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text;
+}
+
+std::string withChildren (int count)
+{
+    std::string text = "<PARAMS>";
+    for (int i = 0; i < count; ++i)
+        text += "<x/>";
+    return text + "</PARAMS>";
+}
+
+std::string withAttributes (int count)
+{
+    std::string text = "<PARAMS";
+    for (int i = 0; i < count; ++i)
+        text += " a" + std::to_string (i) + "=\"1\"";
+    return text + "/>";
+}
+} // namespace
+
+TEST (XmlGate, AcceptsWhatThePlugInAndCarefulHandsWrite)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"state as JUCE writes it", R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMS stateVersion="2" )"
+                                    R"(presetName="&#12354;&amp;&quot;&lt;&gt;&apos;&#10;"><PARAM id="mix" )"
+                                    R"(value="0.5"/><PARAM id="hpf" value="2.0e1"/></PARAMS>)"},
+        {"preset file with CR LF, wrapped attributes",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<QuorvalePreset formatVersion=\"1\" name=\"A\"\r\n"
+         "                category=\"Ambient\">\r\n  <PARAM id=\"mix\" value=\"0.5\"/>\r\n</QuorvalePreset>\r\n"},
+        {"comments, text, nested children, single quotes",
+         "<!-- lead --><QuorvalePreset name='x'><!-- in --><Group><PARAM id=\"a\"/></Group> text &#x41; "
+         "</QuorvalePreset><!-- tail -->\n"},
+        {"raw UTF-8 and hex references", "<P name=\"\xe3\x81\x82\xf0\x9f\x8e\xb5\" b=\"&#x10FFFF;&#XFFFD;\"/>"},
+        {"entities in any letter case, as JUCE reads them", "<P a=\"&AMP;&Lt;\"/>"},
+        {"white space around =", "<P a = \"1\" />"},
+        {"depth at the limit", nested (XmlGate::maxDepth)},
+        {"children at the limit", withChildren (XmlGate::maxElements - 1)},
+        {"attributes at the limit", withAttributes (XmlGate::maxAttributesPerElement)},
+        {"the largest document", "<P>" + std::string (XmlGate::maxDocumentBytes - 7, ' ') + "</P>"},
+    };
+
+    for (const auto& [what, text] : cases)
+    {
+        EXPECT_TRUE (accepts (text)) << what;
+        EXPECT_NE (XmlGate::parse (text.data(), text.size()), nullptr) << what;
+    }
+}
+
+TEST (XmlGate, RefusesEverythingElse)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty", ""},
+        {"only white space", "  \r\n"},
+        {"not XML", "hello"},
+        {"DOCTYPE", "<!DOCTYPE P><P/>"},
+        {"internal entity declaration", "<!DOCTYPE P [<!ENTITY a \"&a;\">]><P a=\"&a;\"/>"},
+        {"undeclared entity", "<P a=\"&x;\"/>"},
+        {"entity without semicolon", "<P a=\"&amp\"/>"},
+        {"processing instruction in an element", "<P><?x?>b</P>"},
+        {"processing instruction before the root", "<?xml-stylesheet href=\"a\"?><P/>"},
+        {"declaration after a comment", "<!-- x --><?xml version=\"1.0\"?><P/>"},
+        {"CDATA", "<P><![CDATA[x]]></P>"},
+        {"zero character reference", "<P a=\"&#0;\"/>"},
+        {"surrogate reference", "<P a=\"&#xD800;\"/>"},
+        {"reference above Unicode", "<P a=\"&#x110000;\"/>"},
+        {"overlong decimal reference", "<P a=\"&#0000000000065;\"/>"},
+        {"reference without digits", "<P a=\"&#;\"/>"},
+        {"non-digit in a decimal reference", "<P a=\"&#6A;\"/>"},
+        {"malformed UTF-8 in a closing tag", "<P></P\xf0>"},
+        {"truncated UTF-8 at the end", "<P>\xe3\x81"},
+        {"overlong UTF-8", "<P a=\"\xc0\xaf\"/>"},
+        {"UTF-8 surrogate", "<P a=\"\xed\xa0\x80\"/>"},
+        {"control character", "<P a=\"\x01\"/>"},
+        {"zero byte", std::string ("<P a=\"x\0\"/>", 10)},
+        {"duplicate attribute", "<PARAM id=\"mix\" value=\"1\" value=\"2\"/>"},
+        {"duplicate property through base64:", "<PARAM value=\"1\" base64:value=\"2\"/>"},
+        {"attributes without space", "<P a=\"1\"b=\"2\"/>"},
+        {"unquoted attribute", "<P a=1/>"},
+        {"< in an attribute", "<P a=\"<\"/>"},
+        {"mismatched closing tag", "<P><Q></P></Q>"},
+        {"closing tag of another letter case", "<P></p>"},
+        {"space after <", "< P/>"},
+        {"non-ASCII name", "<P\xc3\xa9/>"},
+        {"name too long", "<" + std::string (XmlGate::maxNameLength + 1, 'n') + "/>"},
+        {"unclosed root", "<P><Q/>"},
+        {"two roots", "<P/><P/>"},
+        {"text after the root", "<P/>x"},
+        {"unterminated comment", "<P/><!-- x"},
+        {"too deep", nested (XmlGate::maxDepth + 1)},
+        {"too many elements", withChildren (XmlGate::maxElements)},
+        {"too many attributes", withAttributes (XmlGate::maxAttributesPerElement + 1)},
+        {"too large", "<P>" + std::string (XmlGate::maxDocumentBytes - 6, ' ') + "</P>"},
+    };
+
+    for (const auto& [what, text] : cases)
+    {
+        EXPECT_FALSE (accepts (text)) << what;
+        EXPECT_EQ (XmlGate::parse (text.data(), text.size()), nullptr) << what;
+    }
+}
+
+TEST (XmlGate, ParsesWhatPassesExactlyAsJuceDoes)
+{
+    const std::string text = "<?xml version=\"1.0\"?>\n<QuorvalePreset name=\"A &amp; B &#12354;\">"
+                             "<PARAM id=\"mix\" value=\"0.5\"/> some text <X><PARAM id=\"y\"/></X></QuorvalePreset>";
+    const auto gated = XmlGate::parse (text.data(), text.size());
+    const auto plain = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    ASSERT_NE (gated, nullptr);
+    ASSERT_NE (plain, nullptr);
+    EXPECT_TRUE (gated->isEquivalentTo (plain.get(), false));
+    EXPECT_EQ (gated->getStringAttribute ("name"), juce::String::fromUTF8 ("A & B \xe3\x81\x82"));
+
+    // As JUCE's conversion does, the text ends at its first zero byte.
+    const std::string withTail ("<P a=\"1\"/>\0<<garbage", 20);
+    ASSERT_NE (XmlGate::parse (withTail.data(), withTail.size()), nullptr);
+}
