@@ -87,6 +87,32 @@ inline juce::AudioBuffer<float> makeImpulse (int channels, int samples, int at =
     return buffer;
 }
 
+// A host chunk as AudioProcessor::copyXmlToBinary lays it out, around any
+// text: "VC2!", the text's length, the text, a zero byte.
+inline juce::MemoryBlock binaryXmlChunk (const void* text, size_t numBytes)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) numBytes);
+    out.write (text, numBytes);
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+// Every parameter's value and every root property of the live state, to see
+// what a call changed.
+inline juce::String describeState (QuorvaleFXProcessor& processor)
+{
+    juce::String text;
+    for (auto* parameter : processor.getParameters())
+        text << parameter->getName (32) << "=" << parameter->getValue() << ";";
+    const auto& state = processor.apvts.state;
+    for (int i = 0; i < state.getNumProperties(); ++i)
+        text << state.getPropertyName (i).toString() << "=" << state.getProperty (state.getPropertyName (i)).toString()
+             << ";";
+    return text;
+}
+
 inline bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)

@@ -164,18 +164,20 @@ private:
                 continue;
             }
 
-            if (depth == 0)
+            if (depth == 0 || !character())
                 return false;
-
-            if (*p == '&')
-            {
-                if (!reference())
-                    return false;
-                continue;
-            }
-
-            ++p;
         }
+    }
+
+    // One character of text or of an attribute value: a reference, or any
+    // other byte (the text is already known to be clean UTF-8).
+    bool character()
+    {
+        if (*p == '&')
+            return reference();
+
+        ++p;
+        return true;
     }
 
     bool attributes (bool& isEmpty)
@@ -223,17 +225,8 @@ private:
 
         const auto quote = *p++;
         while (p < end && *p != quote)
-        {
-            if (*p == '<')
+            if (*p == '<' || !character())
                 return false;
-            if (*p == '&')
-            {
-                if (!reference())
-                    return false;
-                continue;
-            }
-            ++p;
-        }
 
         return consume (quote);
     }

@@ -34,17 +34,7 @@ juce::MemoryBlock legacyChunk (std::initializer_list<std::pair<const char*, floa
     return block;
 }
 
-juce::String describe (QuorvaleFXProcessor& processor)
-{
-    juce::String text;
-    for (auto* parameter : processor.getParameters())
-        text << parameter->getName (32) << "=" << parameter->getValue() << ";";
-    const auto& state = processor.apvts.state;
-    for (int i = 0; i < state.getNumProperties(); ++i)
-        text << state.getPropertyName (i).toString() << "=" << state.getProperty (state.getPropertyName (i)).toString()
-             << ";";
-    return text;
-}
+juce::String describe (QuorvaleFXProcessor& processor) { return describeState (processor); }
 } // namespace
 
 TEST (HostState, RoundTripKeepsEveryValueAndRootProperty)

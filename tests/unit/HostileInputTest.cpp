@@ -70,26 +70,13 @@ std::vector<HostileDocument> hostileDocuments (const std::string& root)
     };
 }
 
-juce::MemoryBlock chunkOf (const std::string& xmlText)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) xmlText.size());
-    out.write (xmlText.data(), xmlText.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
+juce::MemoryBlock chunkOf (const std::string& xmlText) { return binaryXmlChunk (xmlText.data(), xmlText.size()); }
 
-// Every parameter value and root property, to see that nothing changed.
+// Every parameter value and root property, and the number of children.
 juce::String describe (QuorvaleFXProcessor& processor)
 {
-    juce::String text;
-    for (auto* parameter : processor.getParameters())
-        text << parameter->getName (32) << "=" << parameter->getValue() << ";";
-    const auto& state = processor.apvts.state;
-    for (int i = 0; i < state.getNumProperties(); ++i)
-        text << state.getPropertyName (i).toString() << "=" << state[state.getPropertyName (i)].toString() << ";";
-    return text << "children=" << state.getNumChildren();
+    auto text = describeState (processor);
+    return text << "children=" << processor.apvts.state.getNumChildren();
 }
 
 bool rendersFiniteAudio (QuorvaleFXProcessor& processor)

@@ -11,12 +11,7 @@ namespace
 {
 juce::MemoryBlock chunkOf (const juce::String& xmlText)
 {
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) xmlText.getNumBytesAsUTF8());
-    out << xmlText;
-    out.writeByte (0);
-    return out.getMemoryBlock();
+    return binaryXmlChunk (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
 }
 
 void loadState (QuorvaleFXProcessor& processor, const juce::MemoryBlock& chunk)
