@@ -193,8 +193,12 @@ TEST_F (EditorActionsTest, AFailedSaveSaysWhyInsideTheEditor)
     // It sits in the free stretch beneath the preset strip, over no control.
     EXPECT_TRUE (content.getLocalBounds().contains (note.getBounds()));
     for (auto* child : content.getChildren())
+    {
         if (child != &note && child->isVisible())
+        {
             EXPECT_FALSE (child->getBounds().intersects (note.getBounds())) << child->getName();
+        }
+    }
 
     EXPECT_FALSE (note.isVisible());
     EXPECT_EQ (notePixels(), 0);

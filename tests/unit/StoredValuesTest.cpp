@@ -191,8 +191,9 @@ TEST_F (StoredPresetValuesTest, PresetValuesThatAreNoNumberAreSkipped)
                             c.text + "\"/></QuorvalePreset>");
         ASSERT_NE (root, nullptr);
         manager().applyPresetXml (*root);
-        const auto read = juce::jlimit (0.0f, 1.0f, (float) c.text.getDoubleValue());
-        EXPECT_FLOAT_EQ (value ("mix"), c.presetSkips ? 0.5f : read);
+        // Only texts that are numbers are read the plain way here.
+        const auto expected = c.presetSkips ? 0.5f : juce::jlimit (0.0f, 1.0f, (float) c.text.getDoubleValue());
+        EXPECT_FLOAT_EQ (value ("mix"), expected);
     }
 }
 
