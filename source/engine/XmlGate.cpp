@@ -79,14 +79,12 @@ int hexDigitValue (char c)
     return -1;
 }
 
-// Binary properties are stored as attributes named "base64:" + property name,
-// so both spellings name the same property.
-std::string_view propertyName (std::string_view attributeName)
+// JUCE's ValueTree reads an attribute named "base64:" + name as binary data
+// whose length field it trusts; this plug-in never stores binary properties.
+bool isBinaryPropertyName (std::string_view attributeName)
 {
     constexpr std::string_view binaryPrefix{"base64:"};
-    if (attributeName.substr (0, binaryPrefix.size()) == binaryPrefix)
-        return attributeName.substr (binaryPrefix.size());
-    return attributeName;
+    return attributeName.substr (0, binaryPrefix.size()) == binaryPrefix;
 }
 
 class Scanner
@@ -201,11 +199,11 @@ private:
                 return false;
 
             const auto name = readName();
-            if (name.empty())
+            if (name.empty() || isBinaryPropertyName (name))
                 return false;
 
             for (int i = 0; i < count; ++i)
-                if (propertyName (names[i]) == propertyName (name))
+                if (names[i] == name)
                     return false;
             names[count++] = name;
 

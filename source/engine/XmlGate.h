@@ -17,7 +17,8 @@
 //   CDATA section; only the five predefined entities and numeric character
 //   references of real characters;
 // - elements nested at most maxDepth deep, at most maxElements of them, each
-//   with at most maxAttributesPerElement distinct attributes;
+//   with at most maxAttributesPerElement distinct attributes, none of them a
+//   binary property ("base64:...", which JUCE decodes trusting its length);
 // - names of ASCII letters, digits and "_:.-", closing tags that match.
 // What passes is parsed by JUCE exactly as before; what fails is refused whole.
 namespace XmlGate

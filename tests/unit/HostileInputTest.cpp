@@ -66,6 +66,8 @@ std::vector<HostileDocument> hostileDocuments (const std::string& root)
                                               " name=\"&z;\" category=\"Ambient\">" + param + close},
         {"two value attributes on one PARAM", open + "<PARAM id=\"mix\" value=\"0.9\" value=\"0.1\"/>" + close},
         {"CDATA section", open + "<![CDATA[x]]>" + param + close},
+        {"binary property with a negative length",
+         "<" + root + " name=\"Hostile\" category=\"Ambient\" base64:x=\"-1.25\">" + param + close},
         {"binary noise", std::string ("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
     };
 }

@@ -88,7 +88,7 @@ TEST (XmlGate, RefusesEverythingElse)
         {"control character", "<P a=\"\x01\"/>"},
         {"zero byte", std::string ("<P a=\"x\0\"/>", 10)},
         {"duplicate attribute", "<PARAM id=\"mix\" value=\"1\" value=\"2\"/>"},
-        {"duplicate property through base64:", "<PARAM value=\"1\" base64:value=\"2\"/>"},
+        {"binary property with a negative length", "<PARAMS base64:x=\"-1.25\"/>"},
         {"attributes without space", "<P a=\"1\"b=\"2\"/>"},
         {"unquoted attribute", "<P a=1/>"},
         {"< in an attribute", "<P a=\"<\"/>"},
