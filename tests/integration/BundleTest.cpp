@@ -161,4 +161,28 @@ TEST_F (BundleTest, BypassPassesAudioUnchanged)
         for (int i = 0; i < input.getNumSamples(); ++i)
             ASSERT_EQ (result.output.getSample (c, i), input.getSample (c, i)) << "channel " << c << " sample " << i;
 }
+
+TEST_F (BundleTest, ABadInputSampleDoesNotSilenceThePlugIn)
+{
+    // A NaN on the left and +inf on the right half a second in, as a faulty
+    // upstream plug-in might send; the reference has silence in their place.
+    host::RenderSettings settings;
+    auto input = host::makeDemoSignal (settings.sampleRate, 2.0);
+    auto reference = input;
+    input.setSample (0, 24000, std::numeric_limits<float>::quiet_NaN());
+    input.setSample (1, 36017, std::numeric_limits<float>::infinity());
+    reference.setSample (0, 24000, 0.0f);
+    reference.setSample (1, 36017, 0.0f);
+
+    // Each render prepares the plug-in afresh, and the default echo draws no
+    // random numbers: the two runs must agree sample for sample.
+    const auto fromReference = pluginHost.render (reference, settings);
+    const auto fromBad = pluginHost.render (input, settings);
+
+    for (int c = 0; c < input.getNumChannels(); ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (fromBad.output.getSample (c, i), fromReference.output.getSample (c, i))
+                << "channel " << c << " sample " << i;
+    EXPECT_GT (fromBad.output.getRMSLevel (0, 48000, 48000), 0.01f) << "still sounding a second later";
+}
 } // namespace
