@@ -29,6 +29,7 @@ void Content::parentHierarchyChanged() { visibilityChanged(); }
 
 void Content::timerCallback()
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     const auto& apvts = processor.apvts;
     const auto algorithmA = (int) apvts.getRawParameterValue ("algorithm")->load();
     const auto algorithmB = (int) apvts.getRawParameterValue ("algorithm_b")->load() - 1;
@@ -117,6 +118,7 @@ void Content::parameterChanged (const juce::String& parameterID, float)
 
 void Content::refreshPresetDisplay()
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     lastPresetName = processor.presetManager.getCurrentPresetName();
     presetNameButton.setButtonText (lastPresetName);
     abButton.setButtonText (processor.presetManager.isB ? "B" : "A");

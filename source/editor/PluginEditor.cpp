@@ -19,6 +19,7 @@ QuorvaleFXEditor::QuorvaleFXEditor (QuorvaleFXProcessor& processorToUse)
 
     // Read before the editor gets any size: every resize below stores a new
     // scale and would otherwise overwrite the one the project brought.
+    const juce::ScopedLock stateGuard (processor.stateLock);
     const auto storedScale = (float) static_cast<double> (processor.apvts.state.getProperty (uiScaleProperty, 1.0));
     const auto scale = juce::jlimit (minimumScale, maximumScale, storedScale);
 
@@ -39,6 +40,7 @@ void QuorvaleFXEditor::paint (juce::Graphics& g) { g.fillAll (Palette::backgroun
 
 void QuorvaleFXEditor::resized()
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     const auto scale = (float) getWidth() / (float) designWidth;
     content.setTransform (juce::AffineTransform::scale (scale));
     processor.apvts.state.setProperty (uiScaleProperty, (double) scale, nullptr);

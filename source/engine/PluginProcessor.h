@@ -64,6 +64,11 @@ public:
     int readInt (int index) const noexcept { return (int) readFloat (index); }
     juce::RangedAudioParameter& getParameterAt (int index) const noexcept { return *parameters[(size_t) index]; }
 
+    // Taken by the host's state calls (on whatever thread the host makes them)
+    // and, on the message thread, by every reader and writer of the live
+    // tree's root properties and of the preset manager's state, so that
+    // neither meets a tree being replaced. Never taken on the audio thread.
+    juce::CriticalSection stateLock;
     juce::AudioProcessorValueTreeState apvts;
     PresetManager presetManager;
     SlotEngine slotEngines[2];

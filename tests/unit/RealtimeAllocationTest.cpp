@@ -24,10 +24,11 @@ void noteAllocation() noexcept
 }
 } // namespace
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__has_feature)
+// Address and thread sanitizers own malloc; counting is off under them.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(__has_feature)
 #define QUORVALE_COUNT_MALLOC 1
 #elif defined(__has_feature)
-#if !__has_feature(address_sanitizer)
+#if !__has_feature(address_sanitizer) && !__has_feature(thread_sanitizer)
 #define QUORVALE_COUNT_MALLOC 1
 #endif
 #endif
@@ -149,7 +150,7 @@ long allocationsWhileProcessing (int algorithmA, int algorithmB, int blocks, boo
 TEST (Realtime, ProcessingNeverAllocatesInAnyAlgorithmPair)
 {
 #if !QUORVALE_COUNT_MALLOC
-    GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
+    GTEST_SKIP() << "allocation counting is off under a sanitizer";
 #endif
     // Every algorithm in slot A, each time with a different one in slot B.
     for (int a = 0; a < 11; ++a)
@@ -162,16 +163,15 @@ TEST (Realtime, ProcessingNeverAllocatesInAnyAlgorithmPair)
 TEST (Realtime, ThousandsOfBlocksWithAutomationStayOffTheHeap)
 {
 #if !QUORVALE_COUNT_MALLOC
-    GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
+    GTEST_SKIP() << "allocation counting is off under a sanitizer";
 #endif
     EXPECT_EQ (allocationsWhileProcessing (1, 8, 4000, false), 0);
 }
 
+// Also run under ThreadSanitizer (without the count): the editor's tick reads
+// what the automation and the block publish.
 TEST (Realtime, AutomatingTheAlgorithmsWithTheEditorOpenStaysOffTheHeap)
 {
-#if !QUORVALE_COUNT_MALLOC
-    GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
-#endif
     QuorvaleFXProcessor processor;
     processor.prepareToPlay (48000.0, 256);
     editor_testing::OpenEditor open (processor);
@@ -216,13 +216,15 @@ TEST (Realtime, AutomatingTheAlgorithmsWithTheEditorOpenStaysOffTheHeap)
         ASSERT_EQ (content.curAlgoB, processor.getAlgorithmIndex (1)) << "block " << block;
     }
 
+#if QUORVALE_COUNT_MALLOC
     EXPECT_EQ (allocationsSeen.load(), 0);
+#endif
 }
 
 TEST (Realtime, TheCounterSeesAnAllocationOnTheAudioThread)
 {
 #if !QUORVALE_COUNT_MALLOC
-    GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
+    GTEST_SKIP() << "allocation counting is off under a sanitizer";
 #endif
     allocationsSeen = 0;
     std::thread thread (
