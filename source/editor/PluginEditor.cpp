@@ -17,9 +17,10 @@ QuorvaleFXEditor::QuorvaleFXEditor (QuorvaleFXProcessor& processorToUse)
     addAndMakeVisible (content);
     content.setBounds (0, 0, designWidth, designHeight);
 
+    const juce::ScopedLock stateGuard (processor.stateLock);
+
     // Read before the editor gets any size: every resize below stores a new
     // scale and would otherwise overwrite the one the project brought.
-    const juce::ScopedLock stateGuard (processor.stateLock);
     const auto storedScale = (float) static_cast<double> (processor.apvts.state.getProperty (uiScaleProperty, 1.0));
     const auto scale = juce::jlimit (minimumScale, maximumScale, storedScale);
 
