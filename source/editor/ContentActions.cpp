@@ -44,6 +44,7 @@ void Content::scatterSpores()
 
 void Content::stepPreset (int direction)
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     auto& presets = processor.presetManager;
     const auto count = presets.presets.size();
 
@@ -64,6 +65,7 @@ void Content::stepPreset (int direction)
 
 void Content::showPresetMenu()
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     auto& presets = processor.presetManager;
     presets.scanPresets();
     const auto current = presets.getCurrentPresetIndex();
@@ -132,6 +134,7 @@ void Content::showSaveDialog()
 
 void Content::toggleWetOnlyLock()
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     // The click has already flipped the button.
     processor.apvts.state.setProperty ("wetOnlyLock", lockButton.getToggleState(), nullptr);
 }

@@ -9,6 +9,7 @@ constexpr int currentStateVersion = 2;
 
 void QuorvaleFXProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
+    const juce::ScopedLock stateGuard (stateLock);
     auto state = apvts.copyState();
     state.setProperty (stateVersionProperty, currentStateVersion, nullptr);
 
@@ -18,6 +19,7 @@ void QuorvaleFXProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void QuorvaleFXProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const juce::ScopedLock stateGuard (stateLock);
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName (apvts.state.getType()))
         return;

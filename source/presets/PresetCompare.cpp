@@ -1,10 +1,15 @@
 #include "PresetManager.h"
 #include "engine/PluginProcessor.h"
 
-void PresetManager::copyCurrentToOther() { otherState = processor.apvts.copyState(); }
+void PresetManager::copyCurrentToOther()
+{
+    const juce::ScopedLock stateGuard (processor.stateLock);
+    otherState = processor.apvts.copyState();
+}
 
 void PresetManager::toggleAB()
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     // copyState already returns a deep copy, root properties included, so
     // "presetName" and "uiScale" travel with their settings.
     auto current = processor.apvts.copyState();

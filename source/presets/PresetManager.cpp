@@ -54,6 +54,7 @@ PresetManager::PresetManager (QuorvaleFXProcessor& owner) : processor (owner) { 
 
 void PresetManager::scanPresets()
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     presets.clear();
     appendFactoryPresets (presets);
     appendUserPresets (presets);
@@ -62,6 +63,7 @@ void PresetManager::scanPresets()
 
 juce::String PresetManager::getCurrentPresetName() const
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     const auto stored = processor.apvts.state.getProperty ("presetName").toString();
     if (stored.isNotEmpty())
         return stored;
@@ -71,6 +73,7 @@ juce::String PresetManager::getCurrentPresetName() const
 
 int PresetManager::getCurrentPresetIndex() const
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     const auto current = getCurrentPresetName();
     for (int i = 0; i < presets.size(); ++i)
         if (presets.getReference (i).name == current)

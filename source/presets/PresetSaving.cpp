@@ -31,6 +31,7 @@ bool writeDocumentSafely (const juce::XmlElement& document, const juce::File& ta
 
 bool PresetManager::savePreset (const juce::String& name, const juce::String& category)
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     const auto trimmed = name.trim();
     if (trimmed.isEmpty())
         return false;
