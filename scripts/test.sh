@@ -2,6 +2,7 @@
 # Builds everything (plug-in, test host, tests, benchmarks) and runs all tests.
 #   bash scripts/test.sh              release build in build/
 #   bash scripts/test.sh --sanitize   AddressSanitizer + UBSan build in build-asan/
+#   bash scripts/test.sh --tsan       ThreadSanitizer build in build-tsan/, runs the threading tests
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -18,6 +19,22 @@ if [[ "${1:-}" == "--sanitize" ]]; then
     cmake --build "$build" -j "$jobs"
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir "$build" --output-on-failure -j "$jobs" -L unit
+    exit 0
+fi
+
+if [[ "${1:-}" == "--tsan" ]]; then
+    # gcc's ThreadSanitizer runtime comes as its own Debian package.
+    if ! dpkg-query -W -f='${Status}' libtsan2 2>/dev/null | grep -q "install ok installed"; then
+        echo "test: installing libtsan2"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq
+        apt-get install -y -qq --no-install-recommends libtsan2 >/dev/null
+    fi
+    build=${BUILD_DIR:-build-tsan}
+    cmake -S . -B "$build" -G Ninja -DCMAKE_PREFIX_PATH=/opt/juce-8.0.6 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQUORVALE_TSAN=ON -DQUORVALE_BUILD_BENCH=OFF
+    cmake --build "$build" -j "$jobs" --target quorvale_tests
+    ctest --test-dir "$build" --output-on-failure -L tsan
     exit 0
 fi
 

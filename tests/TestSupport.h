@@ -68,6 +68,20 @@ inline juce::AudioBuffer<float> render (QuorvaleFXProcessor& processor, const ju
     return output;
 }
 
+// Gives every random generator of the processor (the records that draw random
+// numbers in both slots, and the drift) a fixed seed, so that two processors
+// treated alike produce the same output sample for sample.
+inline void reseedRandomGenerators (QuorvaleFXProcessor& processor, juce::int64 seed)
+{
+    for (auto& engine : processor.slotEngines)
+        for (auto* random : {&engine.glut.random, &engine.barcode.random, &engine.glaciers.random, &engine.amen.random,
+                             &engine.greyhole.random, &engine.slicer.random})
+            random->setSeed (seed);
+
+    for (auto& drift : processor.driftGenerators)
+        drift.random.setSeed (seed);
+}
+
 inline juce::AudioBuffer<float> makeNoise (int channels, int samples, float amplitude, juce::int64 seed = 42)
 {
     juce::AudioBuffer<float> buffer (channels, samples);

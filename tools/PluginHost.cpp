@@ -1,5 +1,10 @@
 #include "PluginHost.h"
 
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wshadow")
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 namespace host
 {
 juce::Optional<juce::AudioPlayHead::PositionInfo> FixedTempoPlayHead::getPosition() const
@@ -13,10 +18,7 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> FixedTempoPlayHead::getPositio
     return info;
 }
 
-PluginHost::PluginHost()
-{
-    formatManager.addFormat (new juce::VST3PluginFormat());
-}
+PluginHost::PluginHost() { formatManager.addFormat (new juce::VST3PluginFormat()); }
 
 PluginHost::~PluginHost()
 {
@@ -26,7 +28,7 @@ PluginHost::~PluginHost()
 
 juce::String PluginHost::load (const juce::File& bundle, double sampleRate, int blockSize)
 {
-    if (! bundle.exists())
+    if (!bundle.exists())
         return "no such bundle: " + bundle.getFullPathName();
 
     juce::OwnedArray<juce::PluginDescription> found;
@@ -61,7 +63,7 @@ juce::String PluginHost::describe() const
     if (instance == nullptr)
         return text;
 
-    for (const auto isInput : { true, false })
+    for (const auto isInput : {true, false})
     {
         for (int b = 0; b < instance->getBusCount (isInput); ++b)
         {
@@ -75,6 +77,9 @@ juce::String PluginHost::describe() const
          << "produces midi: " << (instance->producesMidi() ? "yes" : "no") << "\n"
          << "latency: " << instance->getLatencySamples() << " samples\n"
          << "tail: " << instance->getTailLengthSeconds() << " s\n";
+
+    for (const auto& list : getProgramLists())
+        text << "program list \"" << list.name << "\": " << list.programNames.joinIntoString (", ") << "\n";
 
     const auto& parameters = instance->getParameters();
     text << "parameters: " << parameters.size() << "\n";
@@ -111,7 +116,7 @@ int PluginHost::findParameter (const juce::String& key) const
     {
         auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter);
         const auto matches = parameter->getName (256) == key || (withId != nullptr && withId->getParameterID() == key);
-        if (! matches)
+        if (!matches)
             continue;
         if (match >= 0)
             return -1; // ambiguous
@@ -122,7 +127,7 @@ int PluginHost::findParameter (const juce::String& key) const
 
 bool PluginHost::setParameterText (int index, const juce::String& text)
 {
-    if (instance == nullptr || ! juce::isPositiveAndBelow (index, instance->getParameters().size()))
+    if (instance == nullptr || !juce::isPositiveAndBelow (index, instance->getParameters().size()))
         return false;
 
     // The host speaks normalised values; a parameter's text conversion maps
@@ -180,19 +185,22 @@ RenderResult PluginHost::render (const juce::AudioBuffer<float>& input, const Re
             const auto on = (juce::int64) (note.startSeconds * settings.sampleRate);
             const auto off = (juce::int64) ((note.startSeconds + note.lengthSeconds) * settings.sampleRate);
             if (on >= start && on < start + n)
-                midi.addEvent (juce::MidiMessage::noteOn (1, note.note, (juce::uint8) note.velocity), (int) (on - start));
+                midi.addEvent (juce::MidiMessage::noteOn (1, note.note, (juce::uint8) note.velocity),
+                               (int) (on - start));
             if (off >= start && off < start + n)
                 midi.addEvent (juce::MidiMessage::noteOff (1, note.note), (int) (off - start));
         }
 
         playHead.samplePosition = start;
+        if (settings.beforeBlock)
+            settings.beforeBlock (*instance, (double) start / settings.sampleRate);
+
         const auto began = juce::Time::getHighResolutionTicks();
         {
             const juce::ScopedLock lock (instance->getCallbackLock());
             instance->processBlock (block, midi);
         }
-        processingSeconds +=
-            juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - began);
+        processingSeconds += juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - began);
 
         for (int c = 0; c < result.output.getNumChannels(); ++c)
             result.output.copyFrom (c, start, block, c, 0, n);
@@ -236,12 +244,55 @@ juce::AudioProcessorParameter* PluginHost::getBypassParameter() const
     return instance != nullptr ? instance->getBypassParameter() : nullptr;
 }
 
+std::vector<ProgramList> PluginHost::getProgramLists() const
+{
+    struct ComponentFinder : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    };
+
+    std::vector<ProgramList> lists;
+    ComponentFinder finder;
+    if (instance != nullptr)
+        instance->getExtensions (finder);
+    if (finder.component == nullptr)
+        return lists;
+
+    Steinberg::Vst::IUnitInfo* unitInfo = nullptr;
+    if (finder.component->queryInterface (Steinberg::Vst::IUnitInfo::iid, (void**) &unitInfo) != Steinberg::kResultOk ||
+        unitInfo == nullptr)
+        return lists;
+
+    const auto toString = [] (const Steinberg::Vst::String128 text)
+    { return juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) text)); };
+
+    for (Steinberg::int32 i = 0; i < unitInfo->getProgramListCount(); ++i)
+    {
+        Steinberg::Vst::ProgramListInfo info{};
+        if (unitInfo->getProgramListInfo (i, info) != Steinberg::kResultOk)
+            continue;
+
+        ProgramList list{toString (info.name), {}};
+        for (Steinberg::int32 p = 0; p < info.programCount; ++p)
+        {
+            Steinberg::Vst::String128 name{};
+            list.programNames.add (
+                unitInfo->getProgramName (info.id, p, name) == Steinberg::kResultOk ? toString (name) : juce::String());
+        }
+        lists.push_back (list);
+    }
+
+    unitInfo->release();
+    return lists;
+}
+
 juce::AudioBuffer<float> makeDemoSignal (double sampleRate, double seconds, int channels)
 {
     const auto total = (int) (seconds * sampleRate);
     juce::AudioBuffer<float> buffer (channels, total);
     juce::Random random (7);
-    constexpr double frequencies[] = { 220.0, 330.0, 440.0, 293.66, 392.0, 261.63 };
+    constexpr double frequencies[] = {220.0, 330.0, 440.0, 293.66, 392.0, 261.63};
     const auto noteSamples = (int) (0.5 * sampleRate);
 
     for (int i = 0; i < total; ++i)

@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,16 @@ struct RenderSettings
     int blockSize = 512;
     double bpm = 120.0;
     std::vector<MidiNote> notes;
+    // Called before each block with the time of its first sample, for what a
+    // host does between blocks (automation, bypass, a reset).
+    std::function<void (juce::AudioPluginInstance&, double seconds)> beforeBlock;
+};
+
+// A program list as the plug-in publishes it through its VST3 unit info.
+struct ProgramList
+{
+    juce::String name;
+    juce::StringArray programNames;
 };
 
 struct RenderResult
@@ -77,6 +88,10 @@ public:
     void setState (const juce::MemoryBlock& state);
 
     juce::AudioProcessorParameter* getBypassParameter() const;
+
+    // Read from the plug-in's VST3 unit info, as a host's program browser and
+    // Steinberg's validator read them; empty when it publishes none.
+    std::vector<ProgramList> getProgramLists() const;
 
 private:
     juce::AudioPluginFormatManager formatManager;

@@ -74,6 +74,7 @@ void Content::scatterSpores()
 
 void Content::stepPreset (int direction)
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     auto& presets = processor.presetManager;
     const auto count = presets.presets.size();
 
@@ -94,6 +95,7 @@ void Content::stepPreset (int direction)
 
 void Content::showPresetMenu()
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     auto& presets = processor.presetManager;
     presets.scanPresets();
     const auto current = presets.getCurrentPresetIndex();
@@ -169,6 +171,7 @@ void Content::savePresetAndReport (const juce::String& name, const juce::String&
 
 void Content::toggleWetOnlyLock()
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     // The click has already flipped the button.
     processor.apvts.state.setProperty ("wetOnlyLock", lockButton.getToggleState(), nullptr);
 }

@@ -141,6 +141,7 @@ Content::Content (QuorvaleFXProcessor& processorToUse) : processor (processorToU
     abButton.setTooltip (utf8 (u8"A/B比較: クリックでもう一方の設定に切替"));
     abButton.onClick = [this]
     {
+        const juce::ScopedLock stateGuard (processor.stateLock);
         processor.presetManager.toggleAB();
         abButton.setButtonText (processor.presetManager.isB ? "B" : "A");
     };
@@ -201,7 +202,10 @@ Content::Content (QuorvaleFXProcessor& processorToUse) : processor (processorToU
 
     lockButton.setClickingTogglesState (true);
     lockButton.setTooltip (utf8 (u8"WET ONLY をロック: プリセットや A/B を切り替えても今の WET ONLY 状態を維持する"));
-    lockButton.setToggleState ((bool) apvts.state.getProperty ("wetOnlyLock", false), juce::dontSendNotification);
+    {
+        const juce::ScopedLock stateGuard (processor.stateLock);
+        lockButton.setToggleState ((bool) apvts.state.getProperty ("wetOnlyLock", false), juce::dontSendNotification);
+    }
     lockButton.onClick = [this] { toggleWetOnlyLock(); };
     addAndMakeVisible (lockButton);
 
@@ -212,13 +216,6 @@ Content::Content (QuorvaleFXProcessor& processorToUse) : processor (processorToU
         setLabel (*label, text, juce::FontOptions().withHeight (10.0f).withStyle ("Bold"), Palette::accent);
         label->setJustificationType (juce::Justification::centredLeft);
         addAndMakeVisible (label);
-    }
-
-    // The listener makes safe pointers to this component, possibly on the
-    // audio thread; creating the first one here keeps that from racing with
-    // the message thread.
-    {
-        const juce::Component::SafePointer<Content> firstSafePointer (this);
     }
 
     // Last step of construction: from here on changes may arrive on any thread.

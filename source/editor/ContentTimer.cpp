@@ -29,6 +29,7 @@ void Content::parentHierarchyChanged() { visibilityChanged(); }
 
 void Content::timerCallback()
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     const auto& apvts = processor.apvts;
     const auto algorithmA = (int) apvts.getRawParameterValue ("algorithm")->load();
     const auto algorithmB = (int) apvts.getRawParameterValue ("algorithm_b")->load() - 1;
@@ -65,7 +66,10 @@ void Content::timerCallback()
     if (lock != lockButton.getToggleState())
         lockButton.setToggleState (lock, juce::dontSendNotification);
 
-    if (algorithmA != curAlgoA || algorithmB != curAlgoB)
+    // A request raised while the timer was stopped (editor hidden) is still
+    // pending here, on the first tick after the editor shows again.
+    if (pageRebuildRequested.exchange (false, std::memory_order_acquire) || algorithmA != curAlgoA ||
+        algorithmB != curAlgoB)
         updatePage();
 
     const auto slot = juce::jlimit (0, 1, page);
@@ -107,19 +111,14 @@ void Content::parameterChanged (const juce::String& parameterID, float)
     if (parameterID != "algorithm" && parameterID != "algorithm_b")
         return;
 
-    // May run on the audio thread: touch nothing here, rebuild on the
-    // message thread if the content still exists by then.
-    juce::Component::SafePointer<Content> safeThis (this);
-    juce::MessageManager::callAsync (
-        [safeThis]
-        {
-            if (safeThis != nullptr)
-                safeThis->updatePage();
-        });
+    // May run on the audio thread during automation, where posting a message
+    // would allocate and lock: only raise a flag that the next tick consumes.
+    pageRebuildRequested.store (true, std::memory_order_release);
 }
 
 void Content::refreshPresetDisplay()
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     lastPresetName = processor.presetManager.getCurrentPresetName();
     presetNameButton.setButtonText (lastPresetName);
     abButton.setButtonText (processor.presetManager.isB ? "B" : "A");

@@ -17,6 +17,8 @@ QuorvaleFXEditor::QuorvaleFXEditor (QuorvaleFXProcessor& processorToUse)
     addAndMakeVisible (content);
     content.setBounds (0, 0, designWidth, designHeight);
 
+    const juce::ScopedLock stateGuard (processor.stateLock);
+
     // Read before the editor gets any size: every resize below stores a new
     // scale and would otherwise overwrite the one the project brought.
     const auto storedScale = (float) static_cast<double> (processor.apvts.state.getProperty (uiScaleProperty, 1.0));
@@ -39,6 +41,7 @@ void QuorvaleFXEditor::paint (juce::Graphics& g) { g.fillAll (Palette::backgroun
 
 void QuorvaleFXEditor::resized()
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     const auto scale = (float) getWidth() / (float) designWidth;
     content.setTransform (juce::AffineTransform::scale (scale));
     processor.apvts.state.setProperty (uiScaleProperty, (double) scale, nullptr);

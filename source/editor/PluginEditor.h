@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -155,6 +156,8 @@ public:
         int curAlgoA = 0;
         int curAlgoB = -1;
         juce::String lastPresetName;
+        // Set by parameterChanged on any thread, consumed by the next tick.
+        std::atomic<bool> pageRebuildRequested{false};
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)

@@ -24,6 +24,12 @@ public:
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // While the host's bypass is on: the audio passes untouched, but the MIDI
+    // freeze holds keep counting, so a note-off sent meanwhile is not lost.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
+    // The host stopped processing: every MIDI freeze hold is released.
+    void reset() override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -37,7 +43,7 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    const juce::String getProgramName (int) override { return "Default"; }
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destination) override;
@@ -58,6 +64,11 @@ public:
     int readInt (int index) const noexcept { return (int) readFloat (index); }
     juce::RangedAudioParameter& getParameterAt (int index) const noexcept { return *parameters[(size_t) index]; }
 
+    // Taken by the host's state calls (on whatever thread the host makes them)
+    // and, on the message thread, by every reader and writer of the live
+    // tree's root properties and of the preset manager's state, so that
+    // neither meets a tree being replaced. Never taken on the audio thread.
+    juce::CriticalSection stateLock;
     juce::AudioProcessorValueTreeState apvts;
     PresetManager presetManager;
     SlotEngine slotEngines[2];

@@ -1,3 +1,4 @@
+#include "NonFiniteSamples.h"
 #include "PluginProcessor.h"
 #include "SafetyLimiter.h"
 
@@ -55,6 +56,10 @@ void QuorvaleFXProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
     if (numSamples == 0 || numChannels == 0)
         return;
+
+    // Before anything keeps or feeds back a sample: see NonFiniteSamples.h.
+    for (int c = 0; c < numChannels; ++c)
+        non_finite::replaceWithZero (buffer.getWritePointer (c), numSamples);
 
     consumeMidi (midi);
     const auto bpm = readTempo();

@@ -12,6 +12,7 @@ constexpr int currentStateVersion = 2;
 
 void QuorvaleFXProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
+    const juce::ScopedLock stateGuard (stateLock);
     auto state = apvts.copyState();
     state.setProperty (stateVersionProperty, currentStateVersion, nullptr);
 
@@ -21,6 +22,8 @@ void QuorvaleFXProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void QuorvaleFXProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const juce::ScopedLock stateGuard (stateLock);
+
     // Chunks travel with shared projects: they are read through the XML gate
     // and come back with every value a number and every id once.
     auto state = StateChunk::read (data, sizeInBytes, apvts.state.getType());

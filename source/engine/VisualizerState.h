@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -58,12 +59,15 @@ struct VisualizerState
     }
 
     // Clears the bins only; what the editor shows of heads and regions stays
-    // until the next processed block.
+    // until the next processed block. An activity that is no longer a number
+    // would never recover through its smoothing, so that one restarts at 0.
     void clearBins() noexcept
     {
         for (auto& bin : peakBins)
             bin.store (0.0f, std::memory_order_relaxed);
         binPeak = 0.0f;
+        if (!std::isfinite (activity.load (std::memory_order_relaxed)))
+            activity.store (0.0f, std::memory_order_relaxed);
     }
 
     void updatePeakBin (int position, float sample) noexcept

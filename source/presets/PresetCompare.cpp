@@ -3,12 +3,14 @@
 
 void PresetManager::copyCurrentToOther()
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     otherState = processor.apvts.copyState();
     otherLoaded = loadedEntryFor (otherState);
 }
 
 void PresetManager::toggleAB()
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     // copyState already returns a deep copy, root properties included, so
     // "presetName" and "uiScale" travel with their settings.
     auto current = processor.apvts.copyState();

@@ -6,6 +6,7 @@
 
 void PresetManager::loadPreset (int index)
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     if (!juce::isPositiveAndBelow (index, presets.size()))
         return;
 
@@ -24,6 +25,7 @@ void PresetManager::loadPreset (int index)
 
 void PresetManager::applyPresetXml (const juce::XmlElement& root)
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     // Starting from the defaults makes every parameter the preset leaves out
     // return to its default.
     auto newState = processor.defaultState.createCopy();
@@ -56,6 +58,7 @@ void PresetManager::applyPresetXml (const juce::XmlElement& root)
 
 void PresetManager::stepPreset (int direction)
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     const auto count = presets.size();
     if (count == 0)
         return;

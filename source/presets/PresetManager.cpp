@@ -48,6 +48,7 @@ PresetManager::PresetManager (QuorvaleFXProcessor& owner) : processor (owner) { 
 
 void PresetManager::scanPresets()
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     presets.clear();
     appendFactoryPresets (presets);
     appendUserPresets (presets);
@@ -56,6 +57,7 @@ void PresetManager::scanPresets()
 
 juce::String PresetManager::getCurrentPresetName() const
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     const auto stored = processor.apvts.state.getProperty ("presetName").toString();
     if (stored.isNotEmpty())
         return stored;
@@ -65,6 +67,7 @@ juce::String PresetManager::getCurrentPresetName() const
 
 int PresetManager::getCurrentPresetIndex() const
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     const auto current = getCurrentPresetName();
 
     if (loaded.state.isValid() && loaded.state == processor.apvts.state && loaded.name == current)

@@ -11,8 +11,9 @@ class QuorvaleFXProcessor;
 
 // The processor's preset manager: the sorted list of factory and user presets,
 // loading onto the processor's default state, saving user preset files, and
-// the A/B compare store. Used on the message thread only (the first scan runs
-// in the processor's constructor).
+// the A/B compare store. Used on the message thread (the first scan runs in
+// the processor's constructor); every operation holds the processor's
+// stateLock, as a host's state call on another thread does.
 class PresetManager
 {
 public:
@@ -41,7 +42,8 @@ public:
     void copyCurrentToOther();
     void toggleAB();
 
-    // Fields in this order; the editor reads presets and isB directly.
+    // Fields in this order; the editor reads presets and isB directly, holding
+    // the processor's stateLock.
 private:
     QuorvaleFXProcessor& processor;
 

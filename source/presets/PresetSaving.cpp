@@ -40,6 +40,7 @@ PresetSaveFailure writeDocumentSafely (const juce::XmlElement& document, const j
 
 bool PresetManager::savePreset (const juce::String& name, const juce::String& category)
 {
+    const juce::ScopedLock stateGuard (processor.stateLock);
     const auto trimmed = name.trim();
     juce::File file;
     lastSaveFailure = writeUserPreset (trimmed, category, file);

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
-const juce::File bundleFile { QUORVALE_BUNDLE_PATH };
+const juce::File bundleFile{QUORVALE_BUNDLE_PATH};
 
 class BundleTest : public ::testing::Test
 {
@@ -57,10 +59,21 @@ TEST_F (BundleTest, ExposesTheParametersInOrderPlusOnlyTheWrappersBypass)
     ASSERT_EQ (parameters.size(), 117);
 
     const std::pair<int, const char*> landmarks[] = {
-        { 0, "On" },          { 10, "Scale" },          { 11, "Algorithm" },          { 12, "Stereo Width" },
-        { 13, "Delay Time" }, { 57, "Pitch" },          { 58, "TIME Sync" },          { 62, "SL Sync" },
-        { 63, "B: Algorithm" }, { 64, "B: Blend" },     { 65, "B: Stereo Width" },    { 66, "B: Delay Time" },
-        { 111, "B: TIME Sync" }, { 115, "B: SL Sync" }, { 116, "Bypass" },
+        {0, "On"},
+        {10, "Scale"},
+        {11, "Algorithm"},
+        {12, "Stereo Width"},
+        {13, "Delay Time"},
+        {57, "Pitch"},
+        {58, "TIME Sync"},
+        {62, "SL Sync"},
+        {63, "B: Algorithm"},
+        {64, "B: Blend"},
+        {65, "B: Stereo Width"},
+        {66, "B: Delay Time"},
+        {111, "B: TIME Sync"},
+        {115, "B: SL Sync"},
+        {116, "Bypass"},
     };
     for (const auto& [index, name] : landmarks)
         EXPECT_EQ (parameters[index]->getName (64), name) << "index " << index;
@@ -82,8 +95,7 @@ TEST_F (BundleTest, AcceptsMatchingMonoOrStereoLayoutsOnly)
         int inputs, outputs;
         bool accepted;
     };
-    const Case cases[] = { { 1, 1, true }, { 2, 2, true }, { 1, 2, false }, { 2, 1, false },
-                           { 4, 4, false }, { 6, 6, false } };
+    const Case cases[] = {{1, 1, true}, {2, 2, true}, {1, 2, false}, {2, 1, false}, {4, 4, false}, {6, 6, false}};
 
     for (const auto& c : cases)
         EXPECT_EQ (pluginHost.setChannelLayout (c.inputs, c.outputs), c.accepted)
@@ -125,8 +137,7 @@ TEST_F (BundleTest, MonoLayoutProcessesOneChannel)
 TEST_F (BundleTest, CarriesItsStateToAnotherInstanceThroughTheHost)
 {
     const std::pair<const char*, const char*> settings[] = {
-        { "Mix", "0.8" }, { "Algorithm", "GLACIERS" }, { "B: Algorithm", "BARCODE" }, { "Highpass", "120" },
-        { "Drift", "0.25" },
+        {"Mix", "0.8"}, {"Algorithm", "GLACIERS"}, {"B: Algorithm", "BARCODE"}, {"Highpass", "120"}, {"Drift", "0.25"},
     };
     for (const auto& [name, value] : settings)
         ASSERT_TRUE (pluginHost.setParameterText (pluginHost.findParameter (name), value)) << name;
@@ -228,5 +239,128 @@ TEST_F (BundleTest, BypassPassesAudioUnchanged)
     for (int c = 0; c < input.getNumChannels(); ++c)
         for (int i = 0; i < input.getNumSamples(); ++i)
             ASSERT_EQ (result.output.getSample (c, i), input.getSample (c, i)) << "channel " << c << " sample " << i;
+}
+
+TEST_F (BundleTest, PublishesItsOneProgramByName)
+{
+    const auto lists = pluginHost.getProgramLists();
+    ASSERT_EQ (lists.size(), 1u);
+    EXPECT_EQ (lists[0].name.toStdString(), "Factory Presets");
+    ASSERT_EQ (lists[0].programNames.size(), 1);
+    EXPECT_EQ (lists[0].programNames[0].toStdString(), "Default");
+}
+
+// Whether a MIDI freeze is still held, heard through the audio: RPLS alone on
+// the wet path records one second of silence and then noise arrives. A free
+// delay line echoes the noise within its 380 ms; a frozen one fades its input
+// out and keeps echoing the silence.
+class MidiFreezeThroughTheHost : public BundleTest
+{
+protected:
+    static constexpr double sampleRate = 48000.0;
+
+    float echoLevel (host::RenderSettings settings)
+    {
+        EXPECT_TRUE (pluginHost.setParameterText (pluginHost.findParameter ("Wet Only"), "On"));
+        const auto total = (int) (2.0 * sampleRate);
+        juce::AudioBuffer<float> input (2, total);
+        input.clear();
+        juce::Random random (3);
+        for (int c = 0; c < 2; ++c)
+            for (int i = total / 2; i < total; ++i)
+                input.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * 0.5f);
+
+        settings.sampleRate = sampleRate;
+        const auto output = pluginHost.render (input, settings).output;
+        const auto from = (int) (1.5 * sampleRate);
+        return output.getRMSLevel (0, from, total - from);
+    }
+
+    void renderSilence (const std::vector<host::MidiNote>& notes)
+    {
+        host::RenderSettings settings;
+        settings.notes = notes;
+        juce::AudioBuffer<float> silence (2, (int) (0.5 * sampleRate));
+        silence.clear();
+        pluginHost.render (silence, settings);
+    }
+
+    static void setBypass (juce::AudioPluginInstance& instance, bool on)
+    {
+        auto* bypass = instance.getBypassParameter();
+        if (bypass->getValue() != (on ? 1.0f : 0.0f))
+            bypass->setValueNotifyingHost (on ? 1.0f : 0.0f);
+    }
+};
+
+TEST_F (MidiFreezeThroughTheHost, HeldNotesCountThroughBypassAndEndWhenTheHostStopsProcessing)
+{
+    const host::MidiNote heldNote{30, 100, 0.1, 100.0};
+    struct Case
+    {
+        const char* what;
+        std::function<void (host::RenderSettings&)> arrange;
+        bool frozen;
+    };
+    const Case cases[] = {
+        {"note-on 30 alone", [&] (host::RenderSettings& s) { s.notes = {heldNote}; }, true},
+        {"note-on 30, bypass on, note-off 30, bypass off",
+         [&] (host::RenderSettings& s)
+         {
+             s.notes = {{30, 100, 0.1, 0.2}};
+             s.beforeBlock = [] (juce::AudioPluginInstance& instance, double t)
+             { setBypass (instance, t >= 0.2 && t < 0.4); };
+         },
+         false},
+        {"note-on 30, the host stops and restarts processing",
+         [&] (host::RenderSettings& s)
+         {
+             s.notes = {heldNote};
+             s.beforeBlock = [done = false] (juce::AudioPluginInstance& instance, double t) mutable
+             {
+                 if (t >= 0.3 && !std::exchange (done, true))
+                     instance.reset();
+             };
+         },
+         false},
+        {"note-on 30, the host releases and prepares the plug-in again",
+         [&] (host::RenderSettings&) { renderSilence ({heldNote}); }, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (pluginHost.load (bundleFile).isEmpty());
+        host::RenderSettings settings;
+        c.arrange (settings);
+        const auto level = echoLevel (settings);
+        if (c.frozen)
+            EXPECT_LT (level, 0.001f) << c.what;
+        else
+            EXPECT_GT (level, 0.05f) << c.what;
+    }
+}
+
+TEST_F (BundleTest, ABadInputSampleDoesNotSilenceThePlugIn)
+{
+    // A NaN on the left and +inf on the right half a second in, as a faulty
+    // upstream plug-in might send; the reference has silence in their place.
+    host::RenderSettings settings;
+    auto input = host::makeDemoSignal (settings.sampleRate, 2.0);
+    auto reference = input;
+    input.setSample (0, 24000, std::numeric_limits<float>::quiet_NaN());
+    input.setSample (1, 36017, std::numeric_limits<float>::infinity());
+    reference.setSample (0, 24000, 0.0f);
+    reference.setSample (1, 36017, 0.0f);
+
+    // Each render prepares the plug-in afresh, and the default echo draws no
+    // random numbers: the two runs must agree sample for sample.
+    const auto fromReference = pluginHost.render (reference, settings);
+    const auto fromBad = pluginHost.render (input, settings);
+
+    for (int c = 0; c < input.getNumChannels(); ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (fromBad.output.getSample (c, i), fromReference.output.getSample (c, i))
+                << "channel " << c << " sample " << i;
+    EXPECT_GT (fromBad.output.getRMSLevel (0, 48000, 48000), 0.01f) << "still sounding a second later";
 }
 } // namespace

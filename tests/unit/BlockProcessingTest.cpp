@@ -174,9 +174,11 @@ TEST_F (BlockProcessing, LimiterShapesPeaksAndSilencesNonFiniteSamples)
         {2.0f, 0.9659767f, true},
         {10.0f, 0.96605086f, true},
         {-1.0f, -0.9045171f, true},
-        {std::numeric_limits<float>::infinity(), 0.0f, true},
-        {std::nanf (""), 0.0f, true},
-        {-std::numeric_limits<float>::infinity(), 0.0f, true},
+        // Non-finite input is silenced where the block enters, before the
+        // limiter sees it.
+        {std::numeric_limits<float>::infinity(), 0.0f, false},
+        {std::nanf (""), 0.0f, false},
+        {-std::numeric_limits<float>::infinity(), 0.0f, false},
     };
 
     setParameter (processor, "mix", 0.0f);
@@ -189,6 +191,16 @@ TEST_F (BlockProcessing, LimiterShapesPeaksAndSilencesNonFiniteSamples)
         EXPECT_EQ (processor.limiterEngaged.load(), c.engaged) << c.in;
         EXPECT_FLOAT_EQ (processor.peakLeft.load(), std::abs (c.out));
     }
+
+    // The largest finite sample, raised by the output gain past the float
+    // range: the limiter silences the infinite result and reports it.
+    setParameter (processor, "on", 0.0f);
+    setParameter (processor, "out_gain", 24.0f);
+    prepare (48000.0, 4);
+    const auto out = process (constant (2, 4, std::numeric_limits<float>::max()));
+    EXPECT_EQ (out.getSample (0, 0), 0.0f);
+    EXPECT_EQ (out.getSample (1, 3), 0.0f);
+    EXPECT_TRUE (processor.limiterEngaged.load());
 }
 
 TEST_F (BlockProcessing, MonoBlocksProcessOneChannelAndMirrorThePeak)

@@ -16,12 +16,12 @@ protected:
     OpenEditor open{processor};
     Content& content = open.content();
 
-    // Selects algorithms the way a host automates them: the editor learns of
-    // it through its posted rebuild.
+    // Selects algorithms the way a host automates them: the editor rebuilds
+    // the page on its next tick.
     void select (int a, int b)
     {
         testing_support::selectAlgorithms (processor, a, b);
-        pumpMessages();
+        content.timerCallback();
     }
 
     void click (juce::Button& button)
@@ -169,7 +169,7 @@ TEST_F (EditorPagesTest, SlotBOffPageShowsOnlyTheGlobalControls)
     // Choosing an algorithm for slot B brings its knobs and Blend.
     content.algorithmBoxB.setSelectedId (1 + 1 + 3, juce::sendNotificationSync); // BARCODE
     EXPECT_EQ (value ("algorithm_b"), 4.0f);
-    pumpMessages();
+    content.timerCallback();
     EXPECT_EQ (shownKnobs(), range (13, 16, {45, 46, 47, 48, 49, 50, 51, 52, 53}));
     EXPECT_TRUE (content.sporeButton.isEnabled());
     content.syncBox.setSelectedId (2, juce::sendNotificationSync);

@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include <thread>
+
 using namespace editor_testing;
 using Content = QuorvaleFXEditor::Content;
 
@@ -125,6 +127,26 @@ TEST_F (EditorTimerTest, AlgorithmChangeRebuildsThePageWithoutTheAsyncCall)
     EXPECT_TRUE (content.knobs[4].slider.isVisible());
     EXPECT_FALSE (content.knobs[0].slider.isVisible());
     EXPECT_EQ (content.slotBButton.getButtonText(), "B: REELS");
+}
+
+TEST_F (EditorTimerTest, AutomationOffTheMessageThreadOnlyRaisesARequestForTheNextTick)
+{
+    // The timer does not run here (the editor is on no desktop), as while the
+    // host hides the editor: the request waits for the first tick.
+    std::thread ([this] { testing_support::selectAlgorithms (processor, 5, 7); }).join();
+    EXPECT_TRUE (content.pageRebuildRequested.load());
+    EXPECT_EQ (content.curAlgoA, 0);
+    EXPECT_TRUE (content.knobs[0].slider.isVisible());
+
+    content.timerCallback();
+    EXPECT_FALSE (content.pageRebuildRequested.load());
+    EXPECT_EQ (content.curAlgoA, 5);
+    EXPECT_EQ (content.curAlgoB, 7);
+    EXPECT_FALSE (content.knobs[0].slider.isVisible());
+
+    // Another parameter raises nothing.
+    std::thread ([this] { testing_support::setParameter (processor, "mix", 0.9f); }).join();
+    EXPECT_FALSE (content.pageRebuildRequested.load());
 }
 
 TEST_F (EditorTimerTest, DriftArcMovesOnlyBeyondTheThreshold)

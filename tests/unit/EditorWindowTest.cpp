@@ -18,8 +18,9 @@ TEST (EditorWindow, OpensAndClosesRepeatedlyWhileRebuildsArePending)
             // Not on screen here, so the poll is stopped.
             EXPECT_FALSE (open.content().isTimerRunning());
 
-            // Each change posts a page rebuild that arrives after the editor
-            // is gone on every other round.
+            // Each change leaves a page rebuild request and the attachments'
+            // posted updates pending; on every other round they are still
+            // pending when the editor closes.
             testing_support::selectAlgorithms (processor, round % 11, round % 3 - 1);
             if (round % 2 == 0)
                 pumpMessages();

@@ -1,6 +1,7 @@
 // Proves the audio thread never touches the heap: every allocation made on the
 // processing thread while the flag is up is counted, through operator new and
 // through malloc (JUCE's HeapBlock and AudioBuffer use malloc directly).
+#include "EditorTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,11 @@ void noteAllocation() noexcept
 }
 } // namespace
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__has_feature)
+// Address and thread sanitizers own malloc; counting is off under them.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(__has_feature)
 #define QUORVALE_COUNT_MALLOC 1
 #elif defined(__has_feature)
-#if !__has_feature(address_sanitizer)
+#if !__has_feature(address_sanitizer) && !__has_feature(thread_sanitizer)
 #define QUORVALE_COUNT_MALLOC 1
 #endif
 #endif
@@ -148,7 +150,7 @@ long allocationsWhileProcessing (int algorithmA, int algorithmB, int blocks, boo
 TEST (Realtime, ProcessingNeverAllocatesInAnyAlgorithmPair)
 {
 #if !QUORVALE_COUNT_MALLOC
-    GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
+    GTEST_SKIP() << "allocation counting is off under a sanitizer";
 #endif
     // Every algorithm in slot A, each time with a different one in slot B.
     for (int a = 0; a < 11; ++a)
@@ -161,15 +163,68 @@ TEST (Realtime, ProcessingNeverAllocatesInAnyAlgorithmPair)
 TEST (Realtime, ThousandsOfBlocksWithAutomationStayOffTheHeap)
 {
 #if !QUORVALE_COUNT_MALLOC
-    GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
+    GTEST_SKIP() << "allocation counting is off under a sanitizer";
 #endif
     EXPECT_EQ (allocationsWhileProcessing (1, 8, 4000, false), 0);
+}
+
+// Also run under ThreadSanitizer (without the count): the editor's tick reads
+// what the automation and the block publish.
+TEST (Realtime, AutomatingTheAlgorithmsWithTheEditorOpenStaysOffTheHeap)
+{
+    QuorvaleFXProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    editor_testing::OpenEditor open (processor);
+    auto& content = open.content();
+
+    auto* algorithm = processor.apvts.getParameter ("algorithm");
+    auto* algorithmB = processor.apvts.getParameter ("algorithm_b");
+    const auto input = testing_support::makeNoise (2, 256, 0.5f);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    juce::Random random (5);
+
+    // Block 0 is not counted: JUCE allocates once on the first notification
+    // of a parameter whose listener list just got its first listener, and the
+    // combo boxes' attachments post their first update to the message queue.
+    // Those updates are not delivered here, so the attachments post nothing
+    // more and what is counted afterwards is the plug-in's own listener.
+    for (int block = 0; block < 300; ++block)
+    {
+        const auto a = random.nextFloat();
+        const auto b = random.nextFloat();
+        buffer.makeCopyOf (input, true);
+        if (block == 1)
+            allocationsSeen = 0;
+
+        // The host's automation reaches the parameters on its processing
+        // thread, just before the block.
+        std::thread audioThread (
+            [&]
+            {
+                countingThisThread = true;
+                algorithm->setValueNotifyingHost (a);
+                algorithmB->setValueNotifyingHost (b);
+                processor.processBlock (buffer, midi);
+                countingThisThread = false;
+            });
+        audioThread.join();
+
+        // The editor's next tick rebuilds the page for the new algorithms.
+        content.timerCallback();
+        ASSERT_EQ (content.curAlgoA, processor.getAlgorithmIndex (0)) << "block " << block;
+        ASSERT_EQ (content.curAlgoB, processor.getAlgorithmIndex (1)) << "block " << block;
+    }
+
+#if QUORVALE_COUNT_MALLOC
+    EXPECT_EQ (allocationsSeen.load(), 0);
+#endif
 }
 
 TEST (Realtime, TheCounterSeesAnAllocationOnTheAudioThread)
 {
 #if !QUORVALE_COUNT_MALLOC
-    GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
+    GTEST_SKIP() << "allocation counting is off under a sanitizer";
 #endif
     allocationsSeen = 0;
     std::thread thread (

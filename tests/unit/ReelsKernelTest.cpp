@@ -106,11 +106,11 @@ TEST (ReelsKernel, ZeroSpeedIsHeldAroundOnePlaceByWowAndFlutter)
     {
         float wow;
         float flutter;
-        double largestExcursion; // the integral of the disturbance, in samples
+        double largestExcursion; // the swing of the lag, in samples
     };
 
-    // Wow moves the head at most 0.04 x 44100 / (2 pi 0.7) = 401 samples from
-    // its start, flutter 0.015 x 44100 / (2 pi 7.5) = 14.
+    // Wow reads the tape up to 0.04 x 44100 / (2 pi 0.7) x 2 = 802 samples
+    // behind the head, flutter 0.015 x 44100 / (2 pi 7.5) x 2 = 28.
     for (const auto& c :
          {Case{0.0f, 0.0f, 0.0}, Case{1.0f, 0.0f, 802.0}, Case{0.0f, 1.0f, 28.1}, Case{1.0f, 1.0f, 830.1}})
     {
@@ -126,19 +126,24 @@ TEST (ReelsKernel, ZeroSpeedIsHeldAroundOnePlaceByWowAndFlutter)
         {
             auto block = makeNoise (2, 441, 0.5f, b);
             processReels (*reels, block);
-            lowest = std::min (lowest, reels->readHead);
-            highest = std::max (highest, reels->readHead);
+            ASSERT_EQ (reels->readHead, 100000.0);
+            const auto readPosition = (double) reels->visualizer.markers[0].load() * reels->ringLength;
+            lowest = std::min (lowest, readPosition);
+            highest = std::max (highest, readPosition);
         }
 
+        EXPECT_LE (highest, 100000.01) << "never ahead of the head";
         EXPECT_LE (highest - lowest, c.largestExcursion + 1.0) << "wow " << c.wow << " flutter " << c.flutter;
         EXPECT_GE (highest - lowest, c.largestExcursion * 0.9) << "wow " << c.wow << " flutter " << c.flutter;
     }
 }
 
-TEST (ReelsKernel, HeadAdvanceFollowsTheWowAndFlutterSines)
+TEST (ReelsKernel, TapeIsReadBehindTheHeadByTheWowAndFlutterSwing)
 {
-    // The head gains (sin (wow phase) x wow x 0.04 + speed) + sin (flutter
-    // phase) x flutter x 0.015 per sample, each phase stepping first.
+    // The head gains the speed per sample; the tape is read behind it by
+    // wow x 0.04 / wowStep x (1 - cos (wow phase)) + flutter x 0.015 /
+    // flutterStep x (1 - cos (flutter phase)), each phase stepping first, so
+    // that the pitch swings by wow x 0.04 and flutter x 0.015.
     auto reels = makeReels (48000.0);
     reels->speed = 0.7f;
     reels->wow = 0.8f;
@@ -148,6 +153,8 @@ TEST (ReelsKernel, HeadAdvanceFollowsTheWowAndFlutterSines)
     auto wowPhase = 0.0;
     auto flutterPhase = 0.0;
     const auto twoPi = juce::MathConstants<double>::twoPi;
+    const auto wowStep = twoPi * 0.7 / 48000.0;
+    const auto flutterStep = twoPi * 7.5 / 48000.0;
     const auto ringLength = (double) reels->ringLength;
 
     for (int b = 0; b < 1000; ++b)
@@ -158,17 +165,186 @@ TEST (ReelsKernel, HeadAdvanceFollowsTheWowAndFlutterSines)
 
         for (int i = 0; i < blockSize; ++i)
         {
-            wowPhase = std::fmod (wowPhase + twoPi * 0.7 / 48000.0, twoPi);
-            flutterPhase = std::fmod (flutterPhase + twoPi * 7.5 / 48000.0, twoPi);
-            head += (std::sin (wowPhase) * (double) 0.8f * 0.04 + (double) 0.7f) +
-                    std::sin (flutterPhase) * (double) 0.6f * 0.015;
-            head = std::fmod (head, ringLength);
+            wowPhase = std::fmod (wowPhase + wowStep, twoPi);
+            flutterPhase = std::fmod (flutterPhase + flutterStep, twoPi);
+            head = std::fmod (head + (double) 0.7f, ringLength);
         }
 
+        const auto lag = (double) 0.8f * 0.04 / wowStep * (1.0 - std::cos (wowPhase)) +
+                         (double) 0.6f * 0.015 / flutterStep * (1.0 - std::cos (flutterPhase));
+        const auto readPosition = std::fmod (head - lag + ringLength, ringLength);
+
         ASSERT_NEAR (reels->readHead, head, 1.0e-6) << "block " << b;
+        ASSERT_NEAR (reels->visualizer.markers[0].load(), readPosition / ringLength, 1.0e-7) << "block " << b;
         ASSERT_NEAR (std::sin (reels->wowPhase), std::sin (wowPhase), 1.0e-9);
         ASSERT_NEAR (std::sin (reels->flutterPhase), std::sin (flutterPhase), 1.0e-9);
     }
+}
+
+namespace
+{
+// Each input sample carries its own index, so every output sample tells how
+// long ago it was recorded. Saturation is off to keep the stamps readable.
+juce::AudioBuffer<float> timeStamps (int first, int count)
+{
+    juce::AudioBuffer<float> buffer (2, count);
+    for (int i = 0; i < count; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.setSample (ch, i, (float) (first + i));
+    return buffer;
+}
+} // namespace
+
+TEST (ReelsKernel, AtUnitSpeedTheTapeTrailsTheInputByTheWowAndFlutterSwingOnly)
+{
+    struct Case
+    {
+        float wow;
+        float flutter;
+        double sampleRate;
+        double clearAtSeconds; // a clear mid-run leaves the oscillators mid-swing; -1 for none
+    };
+
+    const Case cases[] = {
+        {0.3f, 0.3f, 48000.0, -1.0}, // the defaults
+        {0.3f, 0.3f, 48000.0, 2.37}, {1.0f, 1.0f, 44100.0, -1.0},
+        {1.0f, 1.0f, 48000.0, 4.11}, {0.0f, 0.0f, 48000.0, 3.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto reels = std::make_unique<ReelsState>(); // speed 1, wow and flutter 0.3, width 1
+        prepareReels (*reels, c.sampleRate, 512);
+        reels->wow = c.wow;
+        reels->flutter = c.flutter;
+        reels->saturation = 0.0f;
+        reels->blend = 1.0f;
+
+        // The lag's full swing: 0.08 / (2 pi 0.7) s of wow, 0.03 / (2 pi 7.5) s of flutter.
+        const auto swing = (c.wow * 0.08 / (juce::MathConstants<double>::twoPi * 0.7) +
+                            c.flutter * 0.03 / (juce::MathConstants<double>::twoPi * 7.5)) *
+                           c.sampleRate;
+        const auto total = (int) (9.0 * c.sampleRate);
+        const auto clearAt = c.clearAtSeconds < 0.0 ? -1 : (int) (c.clearAtSeconds * c.sampleRate);
+        const auto ringFilled = (int) (6.0 * c.sampleRate);
+
+        auto oldest = 0.0;
+        auto youngest = 1.0e9;
+        constexpr int blockSize = 500;
+        for (int start = 0; start < total; start += blockSize)
+        {
+            if (start == clearAt - clearAt % blockSize && clearAt >= 0)
+                resetReels (*reels);
+
+            auto block = timeStamps (start, blockSize);
+            processReels (*reels, block);
+
+            if (start < ringFilled)
+                continue;
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto age = (double) (start + i) - (double) block.getSample (0, i);
+                oldest = std::max (oldest, age);
+                youngest = std::min (youngest, age);
+            }
+        }
+
+        const auto label = juce::String ("wow ") + juce::String (c.wow) + " flutter " + juce::String (c.flutter) +
+                           " at " + juce::String (c.sampleRate) + " clear " + juce::String (c.clearAtSeconds);
+        EXPECT_LE (oldest, 0.05 * c.sampleRate) << label;
+        EXPECT_LE (oldest, swing + 0.1) << label;
+        EXPECT_GE (youngest, -0.1) << label << ": never newer than the input";
+        if (c.wow > 0.0f)
+            EXPECT_GE (oldest, swing * 0.95) << label << ": the lag really swings";
+        else
+            EXPECT_EQ (oldest, 0.0) << label;
+    }
+}
+
+TEST (ReelsKernel, TurningWowAndFlutterBendsThePitchWithoutAJump)
+{
+    // At speed 1 the stamps read advance by the pitch: 1 plus or minus the
+    // wobble. Switching the depths at once, at the wow's widest lag, must glide
+    // the lag to its new swing rather than jump the read position.
+    auto reels = makeReels (48000.0);
+    reels->wow = 0.0f;
+    reels->flutter = 0.0f;
+
+    constexpr int blockSize = 480;
+    auto previous = -1.0f;
+    auto lowest = 1.0f;
+    auto highest = 1.0f;
+    for (int start = 0; start < 48000 * 3; start += blockSize)
+    {
+        // The wow phase passes pi, the widest lag, at 0.714 s.
+        const auto on = start >= 34080 && start < 96000;
+        reels->wow = on ? 1.0f : 0.0f;
+        reels->flutter = on ? 1.0f : 0.0f;
+
+        auto block = timeStamps (start, blockSize);
+        processReels (*reels, block);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto stamp = block.getSample (0, i);
+            if (previous >= 0.0f && stamp > 0.0f)
+            {
+                lowest = std::min (lowest, stamp - previous);
+                highest = std::max (highest, stamp - previous);
+            }
+            previous = stamp;
+        }
+    }
+
+    EXPECT_GE (lowest, 0.8f);
+    EXPECT_LE (highest, 1.2f);
+    EXPECT_LT (lowest, 0.97f) << "the pitch does swing";
+}
+
+TEST (ReelsKernel, WowSwingsAToneByFourPercentEitherWayThroughTheProcessor)
+{
+    QuorvaleFXProcessor processor;
+    selectAlgorithms (processor, 4);
+    setParameters (processor, {{"wet_only", 1.0f}, {"rl_wow", 1.0f}, {"rl_flutter", 0.0f}});
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+
+    // Four seconds of 1 kHz: nearly three turns of the 0.7 Hz wow.
+    constexpr int total = 4 * 48000;
+    juce::AudioBuffer<float> tone (2, total);
+    for (int i = 0; i < total; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            tone.setSample (ch, i, 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / 48000.0));
+    const auto output = render (processor, tone, 512);
+
+    // The frequency of each cycle, from one rising zero crossing to the next
+    // (saturation keeps the crossings where they are).
+    std::vector<double> crossings;
+    for (int i = 4800; i < total; ++i)
+    {
+        const auto a = output.getSample (0, i - 1);
+        const auto b = output.getSample (0, i);
+        if (a < 0.0f && b >= 0.0f)
+            crossings.push_back (i - 1 + (double) a / (double) (a - b));
+    }
+
+    auto lowest = 1.0e9;
+    auto highest = 0.0;
+    for (size_t k = 1; k < crossings.size(); ++k)
+    {
+        const auto hertz = 48000.0 / (crossings[k] - crossings[k - 1]);
+        lowest = std::min (lowest, hertz);
+        highest = std::max (highest, hertz);
+    }
+
+    // Exactly 4 % either way at the turning points, give or take the
+    // hundredths of a hertz by which the linear interpolation of the read moves
+    // single zero crossings.
+    constexpr auto resolution = 0.1;
+    ASSERT_GT (crossings.size(), 3000u);
+    EXPECT_GE (lowest, 960.0 - resolution);
+    EXPECT_LE (highest, 1040.0 + resolution);
+    EXPECT_LT (lowest, 970.0) << "the wow bends the pitch down";
+    EXPECT_GT (highest, 1030.0) << "and up";
 }
 
 TEST (ReelsKernel, FrozenTapeReplaysTheRingAndOffLeavesTheBlock)

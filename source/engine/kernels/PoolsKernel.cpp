@@ -93,6 +93,15 @@ void preparePools (PoolsState& state, double sampleRate, int /*maximumBlockSize*
 void resetPools (PoolsState& state) noexcept
 {
     // Indexes and damping states stay: over zeroed memory they do no harm.
+    // A damping state that is no longer a number would refill the combs with
+    // it, so that one starts again from 0.
+    for (int c = 0; c < PoolsState::numCombs; ++c)
+    {
+        if (!std::isfinite (state.combFilterLeft[c]))
+            state.combFilterLeft[c] = 0.0f;
+        if (!std::isfinite (state.combFilterRight[c]))
+            state.combFilterRight[c] = 0.0f;
+    }
     for (auto& comb : state.combs)
         comb.clear();
     for (auto& allpass : state.allpasses)

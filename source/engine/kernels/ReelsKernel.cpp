@@ -14,6 +14,27 @@ constexpr double twoPi = 6.283185307179586;
 // saturated, widened and mixed a chunk at a time so those loops vectorise.
 constexpr int chunkSize = 64;
 
+constexpr double lagDepthGlideSeconds = 0.5;
+
+// The oscillators' angular speeds: 2 pi x 0.7 Hz (wow) and 2 pi x 7.5 Hz (flutter).
+constexpr double wowRadiansPerSecond = 4.39822971502571;
+constexpr double flutterRadiansPerSecond = 47.12388980384689;
+
+// The lag of a depth-d oscillator is d x scale x (1 - cos (phase)); it changes
+// by at most d x 0.04 (wow) or d x 0.015 (flutter) samples per sample, the
+// pitch wobble. Full wow lags up to 0.08 / (2 pi 0.7) = 18.2 ms behind the
+// head, full flutter 0.6 ms.
+struct LagScales
+{
+    explicit LagScales (double sampleRate) noexcept
+        : wow (0.04 * sampleRate / wowRadiansPerSecond), flutter (0.015 * sampleRate / flutterRadiansPerSecond)
+    {
+    }
+
+    double wow;
+    double flutter;
+};
+
 inline double foldHead (double position, double len) noexcept
 {
     while (position >= len)
@@ -81,6 +102,9 @@ void prepareReels (ReelsState& state, double sampleRate, int /*maximumBlockSize*
     state.readHead = 0.0;
     state.wowPhase = 0.0;
     state.flutterPhase = 0.0;
+    state.wowLagDepth.reset (sampleRate, lagDepthGlideSeconds);
+    state.flutterLagDepth.reset (sampleRate, lagDepthGlideSeconds);
+    state.lagDepthsPending = true;
 }
 
 void resetReels (ReelsState& state) noexcept
@@ -100,18 +124,24 @@ void processReels (ReelsState& state, juce::AudioBuffer<float>& buffer) noexcept
     auto* ringR = state.ring.getWritePointer (1);
     auto& visualizer = state.visualizer;
 
-    const auto wowIncrement = 4.39822971502571 / state.sampleRate;
-    const auto flutterIncrement = 47.12388980384689 / state.sampleRate;
+    const auto wowIncrement = wowRadiansPerSecond / state.sampleRate;
+    const auto flutterIncrement = flutterRadiansPerSecond / state.sampleRate;
+    const LagScales lagScales (state.sampleRate);
     const auto saturate = state.saturation > 0.001f;
     const auto k = state.saturation * 4.0f + 1.0f;
     const auto tanhK = std::tanh (k);
-    const auto wowDepth = (double) state.wow * 0.04;
-    const auto flutterDepth = (double) state.flutter * 0.015;
     const auto speed = (double) state.speed;
     const auto len = (double) ringLength;
     const auto frozen = state.frozen;
     const auto blend = state.blend;
     const auto width = state.width;
+
+    auto& wowLagDepth = state.wowLagDepth;
+    auto& flutterLagDepth = state.flutterLagDepth;
+    auto wowLag = lagScales.wow * (double) wowLagDepth.getCurrentValue();
+    auto flutterLag = lagScales.flutter * (double) flutterLagDepth.getCurrentValue();
+    auto lagBehindHead =
+        wowLag * (1.0 - std::cos (state.wowPhase)) + flutterLag * (1.0 - std::cos (state.flutterPhase));
 
     auto writeIndex = state.writeIndex;
     auto sumOfSquares = 0.0f;
@@ -126,6 +156,22 @@ void processReels (ReelsState& state, juce::AudioBuffer<float>& buffer) noexcept
     }
     else
     {
+        if (state.lagDepthsPending)
+        {
+            wowLagDepth.setCurrentAndTargetValue (state.wow);
+            flutterLagDepth.setCurrentAndTargetValue (state.flutter);
+            state.lagDepthsPending = false;
+        }
+        else
+        {
+            wowLagDepth.setTargetValue (state.wow);
+            flutterLagDepth.setTargetValue (state.flutter);
+        }
+
+        const auto gliding = wowLagDepth.isSmoothing() || flutterLagDepth.isSmoothing();
+        wowLag = lagScales.wow * (double) wowLagDepth.getCurrentValue();
+        flutterLag = lagScales.flutter * (double) flutterLagDepth.getCurrentValue();
+
         // The oscillators turn by a fixed angle per sample: a rotation started
         // from the exact sines once per block replaces two sines per sample.
         const auto wowStepSin = std::sin (wowIncrement);
@@ -169,12 +215,18 @@ void processReels (ReelsState& state, juce::AudioBuffer<float>& buffer) noexcept
                 flutterCos = flutterCos * flutterStepCos - flutterSin * flutterStepSin;
                 flutterSin = nextFlutterSin;
 
-                const auto position = foldHead (readHead, len);
+                if (gliding)
+                {
+                    wowLag = lagScales.wow * (double) wowLagDepth.getNextValue();
+                    flutterLag = lagScales.flutter * (double) flutterLagDepth.getNextValue();
+                }
+
+                lagBehindHead = wowLag * (1.0 - wowCos) + flutterLag * (1.0 - flutterCos);
+                const auto position = foldHead (readHead - lagBehindHead, len);
                 wetL[m] = kernel::readInterpolated (ringL, ringLength, position);
                 wetR[m] = kernel::readInterpolated (ringR, ringLength, position);
 
-                readHead += (wowSin * wowDepth + speed) + flutterSin * flutterDepth;
-                readHead = foldHead (readHead, len);
+                readHead = foldHead (readHead + speed, len);
             }
 
             if (saturate)
@@ -216,7 +268,8 @@ void processReels (ReelsState& state, juce::AudioBuffer<float>& buffer) noexcept
     state.writeIndex = writeIndex;
 
     showWritePosition (visualizer, writeIndex, ringLength);
-    visualizer.setMarker (0, (float) (state.readHead / len));
+    // Where the tape is read, lag included.
+    visualizer.setMarker (0, (float) (foldHead (state.readHead - lagBehindHead, len) / len));
     clearMarkersFrom (visualizer, 1);
     visualizer.updateActivity (sumOfSquares, io.numSamples);
 }

@@ -44,9 +44,15 @@ void prepareRpls (RplsState& state, double sampleRate, int /*maximumBlockSize*/)
 void resetRpls (RplsState& state) noexcept
 {
     // The oscillators, the display position, the filters and the input fade
-    // carry on: a clear empties the echoes, not the sweep.
+    // carry on: a clear empties the echoes, not the sweep. Only a filter whose
+    // state is no longer a number starts again from silence.
     state.delayLine.clear();
     state.lastFeedback = 0.0f;
+    for (int tap = 0; tap < 2; ++tap)
+    {
+        state.highpass[tap].resetIfNotFinite();
+        state.lowpass[tap].resetIfNotFinite();
+    }
     state.visualizer.clearBins();
 }
 

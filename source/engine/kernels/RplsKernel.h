@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +56,14 @@ struct TapFilter
     }
 
     void reset() noexcept { s1 = s2 = 0.0f; }
+
+    // A state that went infinite or not a number would keep the tap silent
+    // for good; finite state carries on.
+    void resetIfNotFinite() noexcept
+    {
+        if (!std::isfinite (s1) || !std::isfinite (s2))
+            reset();
+    }
 
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
     float s1 = 0.0f, s2 = 0.0f;
