@@ -22,10 +22,12 @@ static void BM_EditorTick (benchmark::State& state)
 }
 BENCHMARK (BM_EditorTick)->Arg (10)->Arg (20)->Unit (benchmark::kMicrosecond);
 
-// The visualiser's own paint, alone, advancing its animation.
+// The visualiser's own paint, alone, advancing its animation over the
+// record the timer handed it.
 static void BM_VisualizerPaint (benchmark::State& state)
 {
     editor_painting::TickFixture fixture (scaleOf (state));
+    fixture.tick (0.5f);
     auto& view = fixture.content().visualizerView;
     juce::Image image;
     for (auto _ : state)

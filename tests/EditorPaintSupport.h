@@ -91,15 +91,13 @@ struct TickFixture
 };
 
 // Paints one component alone at a scale, as the window paints it inside the
-// scaled content, into a cleared image of the scaled size.
+// scaled content, over what the image held before.
 inline void paintScaled (juce::Component& component, float scale, juce::Image& image)
 {
     const auto width = juce::roundToInt ((float) component.getWidth() * scale);
     const auto height = juce::roundToInt ((float) component.getHeight() * scale);
     if (image.getWidth() != width || image.getHeight() != height)
         image = juce::Image (juce::Image::ARGB, width, height, true);
-    else
-        image.clear (image.getBounds());
 
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));
