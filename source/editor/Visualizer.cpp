@@ -3,6 +3,7 @@
 #include "Palette.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -185,13 +186,16 @@ void Visualizer::drawGround (juce::Graphics& g, juce::Rectangle<float> bounds)
     for (int s = 0; s < 4; ++s)
     {
         const auto fs = (float) s;
+        // A path holding only its start point still counts as empty, so the
+        // first point is told apart by position, not by asking the path.
         juce::Path strand;
+        auto first = true;
         for (float tx = 0.0f; tx <= w; tx += 12.0f)
         {
             const juce::Point<float> point (x0 + tx,
                                             groundY + 7.0f + 4.0f * fs +
                                                 3.0f * std::sin ((0.1f * fs + 0.3f) * t + 0.025f * tx + 2.0f * fs));
-            if (strand.isEmpty())
+            if (std::exchange (first, false))
                 strand.startNewSubPath (point);
             else
                 strand.lineTo (point);
@@ -247,12 +251,13 @@ void Visualizer::drawWaves (juce::Graphics& g, juce::Rectangle<float> plot, floa
             continue;
 
         juce::Path wave;
+        auto first = true;
         for (float m = 0.0f; m <= plot.getWidth(); m += 10.0f)
         {
             const juce::Point<float> point (plot.getX() + m,
                                             base + amplitude * (0.3f * std::sin (f3 * m - 0.6f * f1 * t + p2) +
                                                                 0.7f * std::sin (f1 * t + f2 * m + p1)));
-            if (wave.isEmpty())
+            if (std::exchange (first, false))
                 wave.startNewSubPath (point);
             else
                 wave.lineTo (point);

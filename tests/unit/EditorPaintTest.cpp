@@ -1,4 +1,6 @@
+#include "EditorPaintSupport.h"
 #include "EditorTestSupport.h"
+#include "ReferencePainter.h"
 
 #include "editor/Palette.h"
 
@@ -154,4 +156,78 @@ TEST (EditorPaint, VisualizerDrawsTheEnvelopeOnlyForSound)
     for (const auto& [w, h] :
          {std::pair<int, int> (820, 186), std::pair<int, int> (20, 30), std::pair<int, int> (1, 1)})
         paintAlone (view, w, h);
+}
+
+TEST (EditorPaint, VisualizerDrawsItsWavesAndGroundStrands)
+{
+    // Painted with and without the waves and strands, the pixels on their
+    // curves must differ: the curves are really stroked.
+    constexpr int width = 820, height = 186;
+    VisualizerState record;
+    for (int j = 0; j < VisualizerState::numBins; ++j)
+        record.peakBins[j].store (0.05f + 0.1f * (float) (j % 5));
+    record.activity.store (0.6f);
+
+    Visualizer view;
+    view.setSize (width, height);
+    view.displayState = &record;
+    view.animationTime = 4.2f;
+    const auto t = view.animationTime;
+
+    const auto plotWidth = (float) width - 24.0f;
+    const auto halfHeight = ((float) height - 32.0f) / 2.0f;
+    const auto centreY = halfHeight + 16.0f;
+    const auto groundY = (float) height - 24.0f;
+
+    for (const auto scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE (scale);
+        juce::Image drawn;
+        editor_painting::paintScaled (view, scale, drawn);
+        const auto without = reference_painter::paintScaled (
+            width, height, scale,
+            [&] (juce::Graphics& g) {
+                reference_painter::paintVisualizer (g, width, height, view, {false, false});
+            });
+        keepSnapshot (drawn, "visualizer-waves-" + juce::String (scale, 1));
+
+        const auto differsAt = [&] (float x, float y)
+        {
+            const auto a = drawn.getPixelAt ((int) (x * scale), (int) (y * scale));
+            const auto b = without.getPixelAt ((int) (x * scale), (int) (y * scale));
+            return !near (a, b, 3);
+        };
+
+        // The points the paths pass through: every 10 units for the waves,
+        // every 12 for the strands (the ends lie under the border).
+        int waveHits = 0, wavePoints = 0;
+        const auto amplitude = (0.45f * 0.6f + 0.1f) * halfHeight;
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto fk = (float) k;
+            const auto f1 = 0.17f * fk + 0.35f, f2 = 0.004f * fk + 0.011f, f3 = 0.006f * fk + 0.027f;
+            for (float m = 0.0f; m <= plotWidth; m += 10.0f, ++wavePoints)
+                waveHits +=
+                    differsAt (12.0f + m, centreY + (fk - 1.0f) * halfHeight * 0.3f +
+                                              amplitude * (0.3f * std::sin (f3 * m - 0.6f * f1 * t + 4.7f * fk) +
+                                                           0.7f * std::sin (f1 * t + f2 * m + 2.1f * fk)))
+                        ? 1
+                        : 0;
+        }
+
+        int strandHits = 0, strandPoints = 0;
+        for (int s = 0; s < 4; ++s)
+        {
+            const auto fs = (float) s;
+            for (float x = 12.0f; x < (float) width - 12.0f; x += 12.0f, ++strandPoints)
+                strandHits += differsAt (x, groundY + 7.0f + 4.0f * fs +
+                                                3.0f * std::sin ((0.1f * fs + 0.3f) * t + 0.025f * x + 2.0f * fs))
+                                  ? 1
+                                  : 0;
+        }
+
+        // Markers and mushroom caps may cover a point here and there.
+        EXPECT_GE (waveHits, wavePoints * 95 / 100) << "of " << wavePoints << " wave points";
+        EXPECT_GE (strandHits, strandPoints * 95 / 100) << "of " << strandPoints << " strand points";
+    }
 }
