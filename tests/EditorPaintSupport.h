@@ -58,13 +58,28 @@ struct TickFixture
 
     QuorvaleFXEditor::Content& content() { return editor->getContent(); }
 
-    // Publishes a block's worth of meter values, runs one timer tick and
-    // paints what it invalidated.
-    void tick (float peak)
+    // Publishes a block's worth of meter values and runs one timer tick; what
+    // it invalidated waits in `dirty`.
+    void runTimer (float peak)
     {
         processor.peakLeft.store (peak, std::memory_order_relaxed);
         processor.peakRight.store (peak * 0.7f, std::memory_order_relaxed);
         content().timerCallback();
+    }
+
+    // One tick as the window sees it: the timer, then the painting of what it
+    // invalidated.
+    void tick (float peak)
+    {
+        runTimer (peak);
+        paintDirty();
+    }
+
+    // The window uncovers an area and paints it, as it does outside the
+    // editor's ticks.
+    void expose (juce::Rectangle<int> area)
+    {
+        dirty.add (area);
         paintDirty();
     }
 

@@ -417,14 +417,15 @@ inline void paintLevelMeter (juce::Graphics& g, int width, int height, const Lev
 }
 
 // Paints a component's reference picture at a scale into an image of the
-// component's scaled size.
+// component's scaled size, shifted by the part of a pixel at which the
+// component starts in the window.
 template <typename Painter>
-juce::Image paintScaled (int width, int height, float scale, Painter&& painter)
+juce::Image paintScaled (int width, int height, float scale, Painter&& painter, juce::Point<float> pixelOffset = {})
 {
-    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) width * scale),
-                       juce::roundToInt ((float) height * scale), true);
+    juce::Image image (juce::Image::ARGB, (int) std::ceil ((float) width * scale + pixelOffset.x),
+                       (int) std::ceil ((float) height * scale + pixelOffset.y), true);
     juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (scale));
+    g.addTransform (juce::AffineTransform::scale (scale).translated (pixelOffset));
     painter (g);
     return image;
 }
