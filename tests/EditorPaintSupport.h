@@ -75,6 +75,15 @@ struct TickFixture
         paintDirty();
     }
 
+    // The host resizes the window to another scale; it is painted whole.
+    void rescale (float scale)
+    {
+        editor->setSize (juce::roundToInt (900.0f * scale), juce::roundToInt (620.0f * scale));
+        window = juce::Image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        dirty.add (window.getBounds());
+        paintDirty();
+    }
+
     // The window uncovers an area and paints it, as it does outside the
     // editor's ticks.
     void expose (juce::Rectangle<int> area)

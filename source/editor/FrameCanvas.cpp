@@ -199,19 +199,25 @@ void FrameCanvas::fillRect (juce::Rectangle<float> area, juce::Colour colour)
         return;
     }
 
+    // A partly covered row: its corners take both edges' levels.
     const auto centreWidth = f.right - f.left;
-    if (f.topAlpha != 0)
+    const auto edgeRow = [&] (int y, int level, int leftCorner, int rightCorner)
     {
+        if (level == 0)
+            return;
         if (f.leftAlpha != 0)
-            pixel (f.totalLeft, f.totalTop, f.getTopLeftCornerAlpha());
-        run (f.left, f.totalTop, centreWidth, 1, f.topAlpha);
+            pixel (f.totalLeft, y, leftCorner);
+        run (f.left, y, centreWidth, 1, level);
         if (f.rightAlpha != 0)
-            pixel (f.right, f.totalTop, f.getTopRightCornerAlpha());
-    }
+            pixel (f.right, y, rightCorner);
+    };
+
+    edgeRow (f.totalTop, f.topAlpha, f.getTopLeftCornerAlpha(), f.getTopRightCornerAlpha());
 
     const auto middle = f.bottom - f.top;
     if (middle == 1)
     {
+        // A single full row blends its side pixels as pixels, not as runs.
         if (f.leftAlpha != 0)
             pixel (f.totalLeft, f.top, f.leftAlpha);
         run (f.left, f.top, centreWidth, 1, 255);
@@ -227,14 +233,7 @@ void FrameCanvas::fillRect (juce::Rectangle<float> area, juce::Colour colour)
             run (f.right, f.top, 1, middle, f.rightAlpha);
     }
 
-    if (f.bottomAlpha != 0)
-    {
-        if (f.leftAlpha != 0)
-            pixel (f.totalLeft, f.bottom, f.getBottomLeftCornerAlpha());
-        run (f.left, f.bottom, centreWidth, 1, f.bottomAlpha);
-        if (f.rightAlpha != 0)
-            pixel (f.right, f.bottom, f.getBottomRightCornerAlpha());
-    }
+    edgeRow (f.bottom, f.bottomAlpha, f.getBottomLeftCornerAlpha(), f.getBottomRightCornerAlpha());
 }
 
 void FrameCanvas::fillEllipse (juce::Rectangle<float> area, juce::Colour colour)

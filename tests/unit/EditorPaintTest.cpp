@@ -295,9 +295,10 @@ TEST (EditorPaint, TicksShowThePictureOfEveryDrawingStep)
     // picture; after any run of ticks, the visualiser and the meter must
     // show what drawing every step afresh shows. At 1.25 the components start
     // half a pixel down.
-    for (const auto scale : {1.0f, 1.25f, 2.0f})
+    for (const auto initialScale : {1.0f, 1.25f, 2.0f})
     {
-        SCOPED_TRACE (scale);
+        SCOPED_TRACE (initialScale);
+        auto scale = initialScale;
         editor_painting::TickFixture fixture (scale);
         auto& processor = fixture.processor;
         auto& content = fixture.content();
@@ -376,6 +377,12 @@ TEST (EditorPaint, TicksShowThePictureOfEveryDrawingStep)
         testing_support::selectAlgorithms (processor, 1, -1); // slot B OFF: no record
         run (4, quiet);
         check ("off");
+
+        fixture.rescale (initialScale * 0.9f);
+        scale = (float) fixture.editor->getWidth() / 900.0f;
+        content.showPage (0);
+        run (6, noise);
+        check ("rescaled");
     }
 }
 
