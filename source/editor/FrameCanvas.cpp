@@ -405,40 +405,94 @@ void FrameCanvas::strokeGraph (const std::vector<juce::Point<float>>& points, co
             continue;
         }
 
-        auto top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
-        for (auto i = first; i <= last; ++i)
+        // Near a flat end the stroke is cut square: the general coverage.
+        const auto nearFlatEnd =
+            (segments[(size_t) first].flatStart && centreX < segments[(size_t) first].a.x + reach) ||
+            (segments[(size_t) last].flatEnd && centreX > segments[(size_t) last].end().x - reach);
+
+        // Near the joins: per segment, the line's height in this column and
+        // where along the segment each row's nearest point falls; beyond
+        // either end, the distance to that end.
+        struct Candidate
         {
-            const auto rows = segments[(size_t) i].getRowsWithin (centreX, reach);
-            top = juce::jmin (top, rows.getStart());
-            bottom = juce::jmax (bottom, rows.getEnd());
+            float lineY, cosine, alongStart, alongStep;
+            juce::Point<float> start, end;
+        };
+        constexpr int maxCandidates = 4;
+        Candidate candidates[maxCandidates];
+        auto numCandidates = 0;
+        auto top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
+        const auto include = [&] (float y0, float y1)
+        {
+            top = juce::jmin (top, y0);
+            bottom = juce::jmax (bottom, y1);
+        };
+
+        for (auto i = first; i <= last && numCandidates < maxCandidates; ++i)
+        {
+            const auto& segment = segments[(size_t) i];
+            const auto end = segment.end();
+            auto& c = candidates[numCandidates++];
+            c.start = segment.a;
+            c.end = end;
+            c.lineY = segment.a.y + segment.slope * (centreX - segment.a.x);
+            c.cosine = segment.cosine;
+            c.alongStart = ((centreX - segment.a.x) * segment.d.x + (0.5f - segment.a.y) * segment.d.y) *
+                           segment.inverseLengthSquared;
+            c.alongStep = segment.d.y * segment.inverseLengthSquared;
+
+            const auto half = reach * segment.secant;
+            include (c.lineY - half, c.lineY + half);
+            for (const auto& point : {segment.a, end})
+                if (const auto dx = centreX - point.x; std::abs (dx) <= reach)
+                {
+                    const auto dy = std::sqrt (reach * reach - dx * dx);
+                    include (point.y - dy, point.y + dy);
+                }
         }
 
         const auto y0 = juce::jmax (0, (int) std::floor (top - 0.5f));
         const auto y1 = juce::jmin (data.height, (int) std::ceil (bottom + 0.5f));
+        if (y0 >= y1)
+            continue;
 
-        const auto flatEnds = segments[(size_t) first].flatStart || segments[(size_t) last].flatEnd;
-        auto* pixel = data.getPixelPointer (x, juce::jmax (y0, 0));
-        const auto* cover = covering.has_value() ? covering->getPixelPointer (x, juce::jmax (y0, 0)) : nullptr;
+        auto* pixel = data.getPixelPointer (x, y0);
+        const auto* cover = covering.has_value() ? covering->getPixelPointer (x, y0) : nullptr;
         const auto coverStride = covering.has_value() ? covering->lineStride : 0;
         for (auto y = y0; y < y1; ++y, pixel += data.lineStride, cover += coverStride)
         {
             if (!allMarked && !mask.isMarkedAt (x, y))
                 continue;
 
-            const juce::Point<float> centre (centreX, (float) y + 0.5f);
+            const auto centreY = (float) y + 0.5f;
             int level = 0;
-            if (flatEnds)
+            if (nearFlatEnd)
             {
                 float coverage[maxStrokes]{};
                 for (auto i = first; i <= last; ++i)
-                    segments[(size_t) i].accumulate (centre, halfWidths, coverage, numStrokes);
+                    segments[(size_t) i].accumulate ({centreX, centreY}, halfWidths, coverage, numStrokes);
                 level = levelOf (coverage);
             }
             else
             {
                 auto nearest = reach;
-                for (auto i = first; i <= last; ++i)
-                    nearest = juce::jmin (nearest, segments[(size_t) i].getDistance (centre));
+                for (int i = 0; i < numCandidates; ++i)
+                {
+                    const auto& c = candidates[i];
+                    const auto along = c.alongStart + (float) y * c.alongStep;
+                    if (along >= 0.0f && along <= 1.0f)
+                    {
+                        nearest = juce::jmin (nearest, std::abs (centreY - c.lineY) * c.cosine);
+                    }
+                    else
+                    {
+                        const auto& point = along < 0.0f ? c.start : c.end;
+                        const auto dx = centreX - point.x, dy = centreY - point.y;
+                        const auto squared = dx * dx + dy * dy;
+                        if (squared < nearest * nearest)
+                            nearest = std::sqrt (squared);
+                    }
+                }
                 level = levelAt (nearest);
             }
 

@@ -76,28 +76,6 @@ public:
                 coverage[s] = juce::jmax (coverage[s], clamp (halfWidths[s] - distance + 0.5f) * alongFactor);
         }
 
-        // The rows of column x within `reach` of the segment: within its
-        // columns the band along its line, beyond them (by up to the reach)
-        // the band around its end.
-        juce::Range<float> getRowsWithin (float x, float reach) const noexcept
-        {
-            const auto b = a + d;
-            if (std::abs (d.x) <= 1.0e-6f)
-                return {juce::jmin (a.y, b.y) - reach, juce::jmax (a.y, b.y) + reach};
-
-            const auto half = reach * secant;
-            const auto left = juce::jmin (a.x, b.x), right = juce::jmax (a.x, b.x);
-            if (x >= left && x <= right)
-            {
-                const auto lineY = a.y + slope * (x - a.x);
-                return {lineY - half, lineY + half};
-            }
-
-            const auto& end = std::abs (x - a.x) < std::abs (x - b.x) ? a : b;
-            const auto spread = half + std::abs (slope) * reach;
-            return {end.y - spread, end.y + spread};
-        }
-
         juce::Point<float> a, d;
         bool flatStart, flatEnd;
         float lengthSquared, length, inverseLengthSquared, inverseLength, slope, cosine, secant;
