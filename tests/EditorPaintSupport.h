@@ -35,15 +35,18 @@ private:
     juce::RectangleList<int>& regions;
 };
 
-// A processor with sound in its GLUT and REELS records and an editor open at
-// a given scale, shown as a host shows it, with its dirty regions recorded.
+// A processor with its GLUT and REELS buffers full of sound and an editor
+// open at a given scale, shown as a host shows it, with its dirty regions
+// recorded.
 struct TickFixture
 {
     explicit TickFixture (float scale)
     {
         processor.prepareToPlay (44100.0, 512);
         testing_support::selectAlgorithms (processor, 1, 4);
-        testing_support::render (processor, testing_support::makeNoise (2, 44100, 0.5f), 512);
+        // Long enough to fill every buffer, so that the record stays alike
+        // tick after tick.
+        testing_support::render (processor, testing_support::makeNoise (2, 11 * 44100, 0.5f), 512);
         processor.apvts.state.setProperty ("uiScale", scale, nullptr);
 
         editor.reset (dynamic_cast<QuorvaleFXEditor*> (processor.createEditorIfNeeded()));

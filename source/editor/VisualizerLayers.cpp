@@ -55,23 +55,22 @@ struct EnvelopeEdges
 
     // The area between the edges over bins a to b, closed across its ends;
     // over all bins it is the whole envelope.
-    juce::Path makeFill (int a, int b) const
+    void makeFill (juce::Path& path, int a, int b) const
     {
-        juce::Path path;
+        path.clear();
         addTop (path, a, b, true);
         addBottom (path, b, a, false);
         path.closeSubPath();
-        return path;
     }
 
     // The envelope's outline over bins a to b, following the whole closed
     // outline's segments and corners; pieces ending inside are left open.
-    juce::Path makeOutline (int a, int b) const
+    void makeOutline (juce::Path& path, int a, int b) const
     {
         if (a == 0 && b == lastBin)
-            return makeFill (a, b);
+            return makeFill (path, a, b);
 
-        juce::Path path;
+        path.clear();
         if (a == 0)
         {
             addBottom (path, b, 0, true);
@@ -87,16 +86,21 @@ struct EnvelopeEdges
             addTop (path, a, b, true);
             addBottom (path, b, a, true);
         }
-        return path;
     }
 };
 
-juce::ColourGradient makeEnvelopeGradient (const VisualizerScene& scene, float alpha)
+juce::ColourGradient makeEnvelopeGradient (float alpha)
 {
-    juce::ColourGradient gradient (rgbAt (0x4ebdac, alpha), scene.plot.getX(), scene.centreY, rgbAt (0xeea080, alpha),
-                                   scene.plot.getRight(), scene.centreY, false);
+    juce::ColourGradient gradient (rgbAt (0x4ebdac, alpha), 0.0f, 0.0f, rgbAt (0xeea080, alpha), 1.0f, 0.0f, false);
     gradient.addColour (0.5, rgbAt (0x9686d6, alpha));
     return gradient;
+}
+
+// Lays a horizontal gradient across the plot at the centre line.
+void spanPlot (juce::ColourGradient& gradient, const VisualizerScene& scene)
+{
+    gradient.point1 = {scene.plot.getX(), scene.centreY};
+    gradient.point2 = {scene.plot.getRight(), scene.centreY};
 }
 
 int roundedDeviceX (const Mapping& mapping, float x) { return juce::roundToInt (x * mapping.scale + mapping.offset.x); }
@@ -160,8 +164,17 @@ void drawBackdrop (juce::Image& rgb, const VisualizerScene& scene, const Mapping
     g.fillPath (soil);
 }
 
+EnvelopeScratch::EnvelopeScratch()
+    : shadowFill (makeEnvelopeGradient (0.14f))
+    , bodyFill (makeEnvelopeGradient (0.4f))
+    , outlineStroke (Palette::accent.withAlpha ((juce::uint8) 0x8c), 0.0f, 0.0f,
+                     Palette::orange.withAlpha ((juce::uint8) 0x8c), 1.0f, 0.0f, false)
+{
+    outlineStroke.addColour (0.5, juce::Colour (0x8c7a68c4));
+}
+
 juce::Rectangle<int> drawEnvelopeBins (juce::Image& argb, const VisualizerScene& scene, const Mapping& mapping,
-                                       juce::Range<int> bins)
+                                       juce::Range<int> bins, EnvelopeScratch& scratch)
 {
     bins = bins.getIntersectionWith ({0, VisualizerScene::numBins});
     const auto binWidth = scene.plot.getWidth() / (float) VisualizerScene::numBins;
@@ -187,19 +200,21 @@ juce::Rectangle<int> drawEnvelopeBins (juce::Image& argb, const VisualizerScene&
     g.reduceClipRegion (columns);
     g.addTransform (mapping.getTransform());
 
-    g.setGradientFill (makeEnvelopeGradient (scene, 0.14f));
-    g.fillPath (EnvelopeEdges{scene, 3.0f}.makeFill (a, b));
+    for (auto* gradient : {&scratch.shadowFill, &scratch.bodyFill, &scratch.outlineStroke})
+        spanPlot (*gradient, scene);
+
+    EnvelopeEdges{scene, 3.0f}.makeFill (scratch.shadow, a, b);
+    g.setGradientFill (scratch.shadowFill);
+    g.fillPath (scratch.shadow);
 
     const EnvelopeEdges body{scene, 0.0f};
-    g.setGradientFill (makeEnvelopeGradient (scene, 0.4f));
-    g.fillPath (body.makeFill (a, b));
+    body.makeFill (scratch.body, a, b);
+    g.setGradientFill (scratch.bodyFill);
+    g.fillPath (scratch.body);
 
-    juce::ColourGradient outline (Palette::accent.withAlpha ((juce::uint8) 0x8c), scene.plot.getX(), scene.centreY,
-                                  Palette::orange.withAlpha ((juce::uint8) 0x8c), scene.plot.getRight(), scene.centreY,
-                                  false);
-    outline.addColour (0.5, juce::Colour (0x8c7a68c4));
-    g.setGradientFill (outline);
-    g.strokePath (body.makeOutline (a, b), juce::PathStrokeType (1.1f));
+    body.makeOutline (scratch.outline, a, b);
+    g.setGradientFill (scratch.outlineStroke);
+    g.strokePath (scratch.outline, juce::PathStrokeType (1.1f));
     return columns;
 }
 

@@ -37,10 +37,20 @@ struct Texts
 // Background, frozen tint and soil, over the white content behind the panel.
 void drawBackdrop (juce::Image& rgb, const VisualizerScene& scene, const Mapping& mapping);
 
+// The paths and gradients of the envelope, kept between drawings so that
+// drawing it again allocates none of its own.
+struct EnvelopeScratch
+{
+    EnvelopeScratch();
+
+    juce::Path shadow, body, outline;
+    juce::ColourGradient shadowFill, bodyFill, outlineStroke;
+};
+
 // The envelope's shadow, body and outline over a range of bins, cleared and
 // drawn again within those bins' columns only; returns the columns.
 juce::Rectangle<int> drawEnvelopeBins (juce::Image& argb, const VisualizerScene& scene, const Mapping& mapping,
-                                       juce::Range<int> bins);
+                                       juce::Range<int> bins, EnvelopeScratch& scratch);
 
 // The notice, description, "FROZEN" and border, on a cleared image; fills
 // runs with the pixel ranges of each row that hold something.

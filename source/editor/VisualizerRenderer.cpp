@@ -250,7 +250,7 @@ void VisualizerRenderer::updateLayers (const VisualizerScene& next, const Texts&
     // one after the one after it. Nearby ranges are drawn as one.
     const auto redraw = [&] (juce::Range<int> bins)
     {
-        const auto columns = VisualizerLayers::drawEnvelopeBins (envelope, next, mapping, bins);
+        const auto columns = VisualizerLayers::drawEnvelopeBins (envelope, next, mapping, bins, envelopeScratch);
         if (!newBackdrop)
             layEnvelopeOverBackdrop (columns);
     };

@@ -52,5 +52,6 @@ private:
     std::vector<std::vector<TileMask::Span>> overlayRuns;
     TileMask changes;
     FrameCanvas::Scratch scratch;
+    VisualizerLayers::EnvelopeScratch envelopeScratch;
     juce::ColourGradient sporeGradient;
 };
