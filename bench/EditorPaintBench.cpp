@@ -48,6 +48,7 @@ void runReferenceVisualizer (benchmark::State& state, reference_painter::Visuali
 static void BM_EditorTick (benchmark::State& state)
 {
     editor_painting::TickFixture fixture (scaleOf (state));
+    fixture.tick (0.5f); // hands the visualiser its record: a whole repaint, not a typical tick
     const auto sound = testing_support::makeNoise (2, 1536, 0.5f);
     benchmark::IterationCount i = 0;
     for (auto _ : state)
