@@ -39,7 +39,7 @@ void Content::timerCallback()
     visualizerView.isFrozen = apvts.getRawParameterValue ("freeze")->load() > 0.5f ||
                               processor.midiFreezeHolds.load (std::memory_order_relaxed) > 0;
     visualizerView.animationTime += visualiserStep;
-    visualizerView.repaint();
+    visualizerView.repaintChanges();
 
     const auto peakLeft = processor.peakLeft.load (std::memory_order_relaxed);
     const auto peakRight = processor.peakRight.load (std::memory_order_relaxed);
@@ -49,7 +49,7 @@ void Content::timerCallback()
     levelMeter.holdRight = juce::jmax (levelMeter.holdRight - holdFall, levelMeter.levelRight);
     levelMeter.oscillationLamp = processor.oscillationWarning.load (std::memory_order_relaxed);
     levelMeter.limiterLamp = processor.limiterEngaged.load (std::memory_order_relaxed);
-    levelMeter.repaint();
+    levelMeter.repaintChanges();
 
     const auto presetName = processor.presetManager.getCurrentPresetName();
     if (presetName != lastPresetName)

@@ -3,13 +3,19 @@
 #include "Palette.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
 constexpr float meterFloorDb = -48.0f;
 } // namespace
 
-LevelMeter::LevelMeter() { setInterceptsMouseClicks (false, false); }
+LevelMeter::LevelMeter()
+{
+    setInterceptsMouseClicks (false, false);
+    // The meter paints the content's white behind its lamps and bars itself.
+    setOpaque (true);
+}
 
 float LevelMeter::scalePosition (float linearGain) noexcept
 {
@@ -17,27 +23,43 @@ float LevelMeter::scalePosition (float linearGain) noexcept
     return juce::jmin (1.0f, (db - meterFloorDb) / -meterFloorDb);
 }
 
-void LevelMeter::paint (juce::Graphics& g)
+LevelMeter::Geometry LevelMeter::getGeometry() const noexcept
 {
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
-
     const auto lampArea = juce::jmin (h, 34.0f);
-    const auto rest = h - lampArea;
-    const auto oscHeight = juce::jmin (lampArea, 17.0f);
+    const auto innerWidth = juce::jmax (w - 4.0f, 0.0f);
+    const auto innerHeight = juce::jmax (h - lampArea - 4.0f, 0.0f);
+    const auto barsWidth = juce::jmax (innerWidth - 5.0f, 0.0f);
+    const auto barsHeight = juce::jmax (innerHeight - 5.0f, 0.0f);
+    const auto top = lampArea + 4.5f;
+    const auto barWidth = (barsWidth - 3.0f) / 2.0f;
+    return {lampArea,
+            juce::jmin (lampArea, 17.0f),
+            {4.5f, top, barWidth, barsHeight},
+            {barWidth + 7.5f, top, barWidth, barsHeight}};
+}
+
+void LevelMeter::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto geometry = getGeometry();
+    const auto lampArea = geometry.lampArea;
+    const auto oscHeight = geometry.oscHeight;
+
+    g.fillAll (Palette::background);
 
     drawLamp (g, {0.0f, 0.0f, w, oscHeight}, "OSC", oscillationLamp, Palette::orange);
     drawLamp (g, {0.0f, oscHeight, w, lampArea - oscHeight}, "LIM", limiterLamp, Palette::orangeLight);
 
     const auto innerWidth = juce::jmax (w - 4.0f, 0.0f);
-    const auto innerHeight = juce::jmax (rest - 4.0f, 0.0f);
+    const auto innerHeight = juce::jmax ((float) getHeight() - lampArea - 4.0f, 0.0f);
     g.setColour (Palette::panel);
     g.fillRoundedRectangle (2.0f, lampArea + 2.0f, innerWidth, innerHeight, 3.0f);
 
     const auto barsWidth = juce::jmax (innerWidth - 5.0f, 0.0f);
-    const auto barsHeight = juce::jmax (innerHeight - 5.0f, 0.0f);
-    const auto top = lampArea + 4.5f;
-    const auto barWidth = (barsWidth - 3.0f) / 2.0f;
+    const auto barsHeight = geometry.leftBar.getHeight();
+    const auto top = geometry.leftBar.getY();
 
     // Ticks first, so the bars cover them.
     g.setColour (Palette::border.withAlpha ((juce::uint8) 0xe6));
@@ -47,8 +69,68 @@ void LevelMeter::paint (juce::Graphics& g)
         g.fillRect (4.5f, (1.0f - p) * barsHeight + top, barsWidth, 1.0f);
     }
 
-    drawBar (g, {4.5f, top, barWidth, barsHeight}, levelLeft, holdLeft);
-    drawBar (g, {barWidth + 7.5f, top, barWidth, barsHeight}, levelRight, holdRight);
+    drawBar (g, geometry.leftBar, levelLeft, holdLeft);
+    drawBar (g, geometry.rightBar, levelRight, holdRight);
+}
+
+void LevelMeter::repaintChanges()
+{
+    const Shown now{levelLeft, levelRight, holdLeft, holdRight, oscillationLamp, limiterLamp, getWidth(), getHeight()};
+    const auto before = std::exchange (shown, now);
+    if (!std::exchange (hasShown, true) || before.width != now.width || before.height != now.height)
+    {
+        repaint();
+        return;
+    }
+
+    // A lit lamp's glow reaches 2.5 units beyond its dot.
+    const auto geometry = getGeometry();
+    const auto w = (float) getWidth();
+    if (before.oscillationLamp != now.oscillationLamp)
+        repaint (juce::Rectangle<float> (0.0f, 0.0f, w, geometry.oscHeight).getSmallestIntegerContainer());
+    if (before.limiterLamp != now.limiterLamp)
+        repaint (
+            juce::Rectangle<float> (0.0f, geometry.oscHeight - 2.0f, w, geometry.lampArea - geometry.oscHeight + 2.0f)
+                .getSmallestIntegerContainer());
+
+    repaintBarChange (geometry.leftBar, before.levelLeft, now.levelLeft, before.holdLeft, now.holdLeft);
+    repaintBarChange (geometry.rightBar, before.levelRight, now.levelRight, before.holdRight, now.holdRight);
+}
+
+void LevelMeter::repaintBarChange (juce::Rectangle<float> bar, float levelBefore, float levelNow, float holdBefore,
+                                   float holdNow)
+{
+    const auto bottom = bar.getBottom();
+    const auto area = [&] (float y0, float y1)
+    {
+        return juce::Rectangle<float>::leftTopRightBottom (bar.getX(), juce::jmin (y0, y1), bar.getRight(),
+                                                           juce::jmax (y0, y1))
+            .expanded (1.0f, 2.0f)
+            .getSmallestIntegerContainer();
+    };
+
+    // The top of a bar (its bottom when none is drawn): the bar changes
+    // between the old top and the new, rounded corners included.
+    const auto topOf = [&] (float level)
+    {
+        const auto p = scalePosition (level);
+        return p >= 0.0f && p > 0.003f ? bottom - bar.getHeight() * p : bottom;
+    };
+    const auto topBefore = topOf (levelBefore), topNow = topOf (levelNow);
+    if (!juce::exactlyEqual (topBefore, topNow))
+        repaint (area (topBefore, topNow));
+
+    const auto markOf = [&] (float hold)
+    {
+        const auto p = scalePosition (hold);
+        return p >= 0.0f && p > 0.01f ? bottom - p * bar.getHeight() : -1.0e6f;
+    };
+    if (!juce::exactlyEqual (holdBefore, holdNow))
+    {
+        for (const auto y : {markOf (holdBefore), markOf (holdNow)})
+            if (y > -1.0e5f)
+                repaint (area (y - 1.0f, y + 1.0f));
+    }
 }
 
 void LevelMeter::drawLamp (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& caption, bool lit,
@@ -82,10 +164,17 @@ void LevelMeter::drawBar (juce::Graphics& g, juce::Rectangle<float> area, float 
     if (p >= 0.0f && p > 0.003f)
     {
         const auto top = bottom - area.getHeight() * p;
-        juce::ColourGradient gradient (Palette::accent, area.getX(), bottom, Palette::accentLight, area.getX(),
-                                       area.getY(), false);
-        gradient.addColour (0.85, Palette::orangeLight);
-        g.setGradientFill (gradient);
+        // Both bars share one vertical gradient over the bar area; it is
+        // made again only when that area moves.
+        if (!juce::exactlyEqual (area.getY(), barGradientArea.getY()) ||
+            !juce::exactlyEqual (area.getBottom(), barGradientArea.getBottom()))
+        {
+            barGradient = juce::ColourGradient (Palette::accent, area.getX(), bottom, Palette::accentLight, area.getX(),
+                                                area.getY(), false);
+            barGradient.addColour (0.85, Palette::orangeLight);
+            barGradientArea = area;
+        }
+        g.setGradientFill (barGradient);
         g.fillRoundedRectangle (area.getX(), top, area.getWidth(), juce::jmax (bottom - top, 0.0f), 1.5f);
     }
 

@@ -3,7 +3,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Two lamps ("OSC", "LIM") above a pair of peak bars on a -48..0 dB scale.
-// Holds no logic: the content's timer writes the fields and repaints.
+// Holds no logic: the content's timer writes the fields and asks it to
+// repaint what changed. It paints itself opaque, so nothing behind it is
+// painted again.
 class LevelMeter : public juce::Component
 {
 public:
@@ -11,6 +13,10 @@ public:
     ~LevelMeter() override = default;
 
     void paint (juce::Graphics& g) override;
+
+    // Called by the content's timer after it set the fields: repaints the
+    // lamps that switched and the parts of the bars that moved.
+    void repaintChanges();
 
     float levelLeft = 0.0f;
     float levelRight = 0.0f;
@@ -24,9 +30,31 @@ public:
     static float scalePosition (float linearGain) noexcept;
 
 private:
+    struct Shown
+    {
+        float levelLeft, levelRight, holdLeft, holdRight;
+        bool oscillationLamp, limiterLamp;
+        int width, height;
+    };
+
+    struct Geometry
+    {
+        float lampArea, oscHeight;
+        juce::Rectangle<float> leftBar, rightBar;
+    };
+
+    Geometry getGeometry() const noexcept;
+    void repaintBarChange (juce::Rectangle<float> bar, float levelBefore, float levelNow, float holdBefore,
+                           float holdNow);
+
     void drawLamp (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& caption, bool lit,
                    juce::Colour colour);
     void drawBar (juce::Graphics& g, juce::Rectangle<float> area, float level, float hold);
+
+    Shown shown{};
+    bool hasShown = false;
+    juce::ColourGradient barGradient;
+    juce::Rectangle<float> barGradientArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter)
 };

@@ -2,6 +2,8 @@
 
 #include "Palette.h"
 
+#include <cmath>
+
 namespace
 {
 const juce::Identifier uiScaleProperty ("uiScale");
@@ -37,7 +39,16 @@ QuorvaleFXEditor::QuorvaleFXEditor (QuorvaleFXProcessor& processorToUse)
 
 QuorvaleFXEditor::~QuorvaleFXEditor() = default;
 
-void QuorvaleFXEditor::paint (juce::Graphics& g) { g.fillAll (Palette::background); }
+void QuorvaleFXEditor::paint (juce::Graphics& g)
+{
+    // The scaled content paints everything it covers (the window cannot tell
+    // for a transformed child), so only what it leaves uncovered is filled.
+    const auto covered = getLocalArea (&content, content.getLocalBounds().toFloat());
+    g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom (
+        (int) std::ceil (covered.getX()), (int) std::ceil (covered.getY()), (int) std::floor (covered.getRight()),
+        (int) std::floor (covered.getBottom())));
+    g.fillAll (Palette::background);
+}
 
 void QuorvaleFXEditor::resized()
 {

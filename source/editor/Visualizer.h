@@ -1,13 +1,22 @@
 #pragma once
 
+#include "editor/TileMask.h"
+#include "editor/VisualizerRenderer.h"
+#include "editor/VisualizerScene.h"
 #include "engine/VisualizerState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 // Animated display of the shown algorithm's buffer: a soil band, waves and
 // drifting spores behind the record's peak envelope, write line, markers,
 // region, slice grid and activity bar. Owns no timer: the content sets the
-// fields and repaints it.
+// fields and asks it to repaint what changed.
+//
+// The picture is kept in device pixels between paints; a tick works out
+// which parts of it the new frame changes and repaints only those, and the
+// panel paints itself opaque, so nothing behind it is painted again.
 class Visualizer : public juce::Component
 {
 public:
@@ -15,6 +24,10 @@ public:
     ~Visualizer() override = default;
 
     void paint (juce::Graphics& g) override;
+
+    // Called by the content's timer after it set the fields: reads the record
+    // once and repaints the areas that the new frame changes.
+    void repaintChanges();
 
     // Lives in the processor's slot engine and outlives the editor; null
     // when no algorithm is shown.
@@ -25,12 +38,16 @@ public:
     float animationTime = 0.0f;
 
 private:
-    void drawGround (juce::Graphics& g, juce::Rectangle<float> bounds);
-    void drawWaves (juce::Graphics& g, juce::Rectangle<float> plot, float centreY, float halfHeight, float activity);
-    void drawSpore (juce::Graphics& g, juce::Rectangle<float> plot, float centreY, float halfHeight, float activity,
-                    int index, float sizeFactor, float alphaFactor);
-    void drawPeakEnvelope (juce::Graphics& g, juce::Rectangle<float> plot, float centreY, float halfHeight);
-    void drawMarkers (juce::Graphics& g, juce::Rectangle<float> plot);
+    VisualizerRenderer::Mapping getMappingFor (juce::Graphics& g) const;
+    VisualizerRenderer::Texts getTexts() const { return {offText, descriptionText}; }
+    juce::Rectangle<int> toLocal (juce::Rectangle<int> devicePixels, const VisualizerRenderer::Mapping& mapping) const;
+
+    VisualizerRenderer renderer;
+    VisualizerScene nextScene;
+    bool tickPending = false;
+    TileMask tickChanges;
+    std::vector<juce::Rectangle<int>> cover;
+    std::vector<juce::Rectangle<int>> owed;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Visualizer)
 };

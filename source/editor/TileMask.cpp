@@ -1,0 +1,176 @@
+#include "TileMask.h"
+
+#include <cmath>
+#include <limits>
+
+void TileMask::setSize (int widthInPixels, int heightInPixels)
+{
+    width = juce::jmax (0, widthInPixels);
+    height = juce::jmax (0, heightInPixels);
+    columns = (width + tileSize - 1) / tileSize;
+    rows = (height + tileSize - 1) / tileSize;
+    tiles.assign ((size_t) (columns * rows), 0);
+    spans.resize ((size_t) rows);
+    numMarked = 0;
+    spansValid = false;
+}
+
+void TileMask::clear()
+{
+    std::fill (tiles.begin(), tiles.end(), (juce::uint8) 0);
+    numMarked = 0;
+    spansValid = false;
+}
+
+void TileMask::markAll()
+{
+    std::fill (tiles.begin(), tiles.end(), (juce::uint8) 1);
+    numMarked = columns * rows;
+    spansValid = false;
+}
+
+void TileMask::mark (juce::Rectangle<int> pixels)
+{
+    pixels = pixels.getIntersection ({0, 0, width, height});
+    if (pixels.isEmpty())
+        return;
+
+    const auto c0 = pixels.getX() / tileSize, c1 = (pixels.getRight() - 1) / tileSize;
+    const auto r0 = pixels.getY() / tileSize, r1 = (pixels.getBottom() - 1) / tileSize;
+    for (auto r = r0; r <= r1; ++r)
+    {
+        for (auto c = c0; c <= c1; ++c)
+        {
+            auto& tile = tiles[(size_t) (r * columns + c)];
+            numMarked += tile == 0 ? 1 : 0;
+            tile = 1;
+        }
+    }
+    spansValid = false;
+}
+
+void TileMask::mark (juce::Rectangle<float> pixels)
+{
+    if (pixels.isEmpty())
+        return;
+
+    const auto x0 = (int) std::floor (pixels.getX()) - 1;
+    const auto y0 = (int) std::floor (pixels.getY()) - 1;
+    const auto x1 = (int) std::ceil (pixels.getRight()) + 1;
+    const auto y1 = (int) std::ceil (pixels.getBottom()) + 1;
+    mark (juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1, y1));
+}
+
+bool TileMask::intersects (juce::Rectangle<int> pixels) const noexcept
+{
+    pixels = pixels.getIntersection ({0, 0, width, height});
+    if (pixels.isEmpty() || numMarked == 0)
+        return false;
+
+    const auto c0 = pixels.getX() / tileSize, c1 = (pixels.getRight() - 1) / tileSize;
+    const auto r0 = pixels.getY() / tileSize, r1 = (pixels.getBottom() - 1) / tileSize;
+    for (auto r = r0; r <= r1; ++r)
+        for (auto c = c0; c <= c1; ++c)
+            if (tiles[(size_t) (r * columns + c)] != 0)
+                return true;
+    return false;
+}
+
+void TileMask::rebuildSpans() const
+{
+    for (int r = 0; r < rows; ++r)
+    {
+        auto& rowSpans = spans[(size_t) r];
+        rowSpans.clear();
+        for (int c = 0; c < columns;)
+        {
+            if (tiles[(size_t) (r * columns + c)] == 0)
+            {
+                ++c;
+                continue;
+            }
+
+            const auto start = c;
+            while (c < columns && tiles[(size_t) (r * columns + c)] != 0)
+                ++c;
+            rowSpans.push_back ({start * tileSize, juce::jmin (c * tileSize, width)});
+        }
+    }
+    spansValid = true;
+}
+
+const std::vector<TileMask::Span>& TileMask::getSpans (int pixelRow) const noexcept
+{
+    if (!spansValid)
+        rebuildSpans();
+    return spans[(size_t) (pixelRow / tileSize)];
+}
+
+void TileMask::getCover (std::vector<juce::Rectangle<int>>& result, int maxRectangles) const
+{
+    result.clear();
+    if (numMarked == 0)
+        return;
+
+    if (!spansValid)
+        rebuildSpans();
+
+    // Runs of each tile row, merged across gaps of up to `gap` pixels; rows
+    // with equal runs stack into one rectangle.
+    const auto build = [&] (int gap)
+    {
+        result.clear();
+        openRects.clear();
+        for (int r = 0; r < rows; ++r)
+        {
+            const auto top = r * tileSize;
+            const auto bottom = juce::jmin (top + tileSize, height);
+            nextOpenRects.clear();
+
+            const auto& rowSpans = spans[(size_t) r];
+            for (size_t i = 0; i < rowSpans.size();)
+            {
+                const auto start = rowSpans[i].start;
+                auto end = rowSpans[i].end;
+                for (++i; i < rowSpans.size() && rowSpans[i].start - end <= gap; ++i)
+                    end = rowSpans[i].end;
+
+                auto extended = false;
+                for (const auto o : openRects)
+                {
+                    auto& rect = result[o];
+                    if (rect.getX() == start && rect.getRight() == end && rect.getBottom() == top)
+                    {
+                        rect.setBottom (bottom);
+                        nextOpenRects.push_back (o);
+                        extended = true;
+                        break;
+                    }
+                }
+
+                if (!extended)
+                {
+                    result.push_back (juce::Rectangle<int>::leftTopRightBottom (start, top, end, bottom));
+                    nextOpenRects.push_back (result.size() - 1);
+                }
+            }
+            std::swap (openRects, nextOpenRects);
+        }
+    };
+
+    for (auto gap = 0;; gap = gap == 0 ? tileSize : gap * 2)
+    {
+        build (gap);
+        if ((int) result.size() <= maxRectangles || gap > width)
+            break;
+    }
+
+    // Still too many (one run per row): join neighbouring rows into bands.
+    while ((int) result.size() > maxRectangles && result.size() > 1)
+    {
+        size_t kept = 0;
+        for (size_t i = 0; i < result.size(); i += 2)
+            result[kept++] = i + 1 < result.size() ? result[i].getUnion (result[i + 1]) : result[i];
+        result.resize (kept);
+    }
+}

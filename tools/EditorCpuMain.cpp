@@ -1,0 +1,239 @@
+#include "PluginHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <unistd.h>
+
+// How much of the message thread an open editor costs, as a user meets it:
+// loads the bundle like a DAW, opens its editor in a desktop window at a
+// given scale, feeds it audio in real time on a thread of its own, and
+// reports the message thread's CPU (from /proc) over a number of seconds.
+//   quorvale_editor_cpu <bundle.vst3> [--scale S] [--seconds N] [--warmup W] [--set NAME|INDEX=VALUE]...
+namespace
+{
+struct Options
+{
+    juce::File bundle;
+    float scale = 1.0f;
+    double seconds = 20.0;
+    double warmup = 3.0;
+    juce::StringArray assignments;
+};
+
+bool parse (const juce::StringArray& args, Options& options)
+{
+    if (args.isEmpty())
+        return false;
+
+    options.bundle = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
+    for (int i = 1; i + 1 < args.size(); i += 2)
+    {
+        const auto& option = args[i];
+        const auto& value = args[i + 1];
+        if (option == "--scale")
+            options.scale = value.getFloatValue();
+        else if (option == "--seconds")
+            options.seconds = value.getDoubleValue();
+        else if (option == "--warmup")
+            options.warmup = value.getDoubleValue();
+        else if (option == "--set")
+            options.assignments.add (value);
+        else
+            return false;
+    }
+
+    return args.size() % 2 == 1 && options.scale > 0.0f && options.seconds > 0.0 && options.warmup >= 0.0;
+}
+
+// User plus system CPU seconds a thread of this process has used so far.
+double threadCpuSeconds (pid_t tid)
+{
+    std::ifstream stat ("/proc/self/task/" + std::to_string (tid) + "/stat");
+    std::string text ((std::istreambuf_iterator<char> (stat)), std::istreambuf_iterator<char>());
+
+    // The command name may hold spaces; the fields after it are plain.
+    const auto afterName = text.rfind (')');
+    if (afterName == std::string::npos)
+        return 0.0;
+
+    std::istringstream fields (text.substr (afterName + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int index = 3; fields >> field; ++index)
+    {
+        if (index == 14)
+            utime = std::stoull (field);
+        if (index == 15)
+        {
+            stime = std::stoull (field);
+            break;
+        }
+    }
+
+    return (double) (utime + stime) / (double) sysconf (_SC_CLK_TCK);
+}
+
+// Plays the demo signal through the plug-in block by block at the pace of
+// real time, as a host's audio callback would.
+class AudioThread : public juce::Thread
+{
+public:
+    AudioThread (juce::AudioPluginInstance& p, double rate, int size)
+        : juce::Thread ("audio"), instance (p), sampleRate (rate), blockSize (size)
+    {
+        signal = host::makeDemoSignal (sampleRate, 3.0);
+    }
+
+    ~AudioThread() override { stopThread (2000); }
+
+    void run() override
+    {
+        tid = gettid();
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto blockMs = 1000.0 * blockSize / sampleRate;
+        auto next = juce::Time::getMillisecondCounterHiRes();
+        int position = 0;
+
+        while (!threadShouldExit())
+        {
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, signal, c, position, blockSize);
+            position = (position + blockSize) % (signal.getNumSamples() - blockSize);
+
+            {
+                const juce::ScopedLock lock (instance.getCallbackLock());
+                instance.processBlock (block, midi);
+            }
+            midi.clear();
+
+            next += blockMs;
+            const auto wait = next - juce::Time::getMillisecondCounterHiRes();
+            if (wait > 0.0)
+                juce::Thread::sleep ((int) wait);
+        }
+    }
+
+    std::atomic<pid_t> tid{0};
+
+private:
+    juce::AudioPluginInstance& instance;
+    double sampleRate;
+    int blockSize;
+    juce::AudioBuffer<float> signal;
+};
+
+class EditorWindow : public juce::DocumentWindow
+{
+public:
+    explicit EditorWindow (juce::AudioProcessorEditor& editor)
+        : juce::DocumentWindow ("Quorvale FX", juce::Colours::black, 0, true)
+    {
+        setUsingNativeTitleBar (false);
+        setTitleBarHeight (0);
+        setContentNonOwned (&editor, true);
+        setVisible (true);
+    }
+};
+
+class EditorCpuApplication : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "quorvale_editor_cpu"; }
+    const juce::String getApplicationVersion() override { return "1.0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String&) override
+    {
+        if (!parse (getCommandLineParameterArray(), options))
+            return finish ("usage: quorvale_editor_cpu <bundle.vst3> [--scale S] [--seconds N] [--warmup W] "
+                           "[--set NAME|INDEX=VALUE]...",
+                           2);
+
+        constexpr double sampleRate = 48000.0;
+        constexpr int blockSize = 512;
+        if (const auto error = pluginHost.load (options.bundle, sampleRate, blockSize); error.isNotEmpty())
+            return finish (error, 1);
+
+        for (const auto& assignment : options.assignments)
+        {
+            const auto index = pluginHost.findParameter (assignment.upToFirstOccurrenceOf ("=", false, false).trim());
+            if (index < 0 || !assignment.contains ("="))
+                return finish ("unknown or ambiguous parameter in '" + assignment + "'", 1);
+            pluginHost.setParameterText (index, assignment.fromFirstOccurrenceOf ("=", false, false));
+        }
+
+        auto& instance = *pluginHost.getInstance();
+        instance.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        instance.prepareToPlay (sampleRate, blockSize);
+
+        editor.reset (instance.createEditorIfNeeded());
+        if (editor == nullptr)
+            return finish ("the plug-in made no editor", 1);
+
+        window = std::make_unique<EditorWindow> (*editor);
+        // The plug-in keeps its aspect ratio and stores the scale it is given.
+        editor->setSize (juce::roundToInt (900.0f * options.scale), juce::roundToInt (620.0f * options.scale));
+
+        audio = std::make_unique<AudioThread> (instance, sampleRate, blockSize);
+        audio->startThread (juce::Thread::Priority::highest);
+
+        messageTid = gettid();
+        juce::Timer::callAfterDelay ((int) (options.warmup * 1000.0), [this] { beginMeasuring(); });
+    }
+
+    void shutdown() override
+    {
+        audio.reset();
+        window.reset();
+        editor.reset();
+        if (auto* instance = pluginHost.getInstance())
+            instance->releaseResources();
+    }
+
+    void systemRequestedQuit() override { quit(); }
+
+private:
+    void beginMeasuring()
+    {
+        startCpu = threadCpuSeconds (messageTid);
+        startAudioCpu = threadCpuSeconds (audio->tid.load());
+        startWall = juce::Time::getMillisecondCounterHiRes();
+        juce::Timer::callAfterDelay ((int) (options.seconds * 1000.0), [this] { endMeasuring(); });
+    }
+
+    void endMeasuring()
+    {
+        const auto wall = (juce::Time::getMillisecondCounterHiRes() - startWall) / 1000.0;
+        const auto message = 100.0 * (threadCpuSeconds (messageTid) - startCpu) / wall;
+        const auto audioCpu = 100.0 * (threadCpuSeconds (audio->tid.load()) - startAudioCpu) / wall;
+
+        std::cout << "scale " << juce::String (options.scale, 2) << ", editor " << editor->getWidth() << " x "
+                  << editor->getHeight() << ", " << juce::String (wall, 1) << " s: message thread "
+                  << juce::String (message, 1) << " % of a core, audio thread " << juce::String (audioCpu, 1) << " %"
+                  << std::endl;
+        finish ({}, 0);
+    }
+
+    void finish (const juce::String& error, int code)
+    {
+        if (error.isNotEmpty())
+            std::cerr << "quorvale_editor_cpu: " << error << std::endl;
+        setApplicationReturnValue (code);
+        quit();
+    }
+
+    Options options;
+    host::PluginHost pluginHost;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<EditorWindow> window;
+    std::unique_ptr<AudioThread> audio;
+    pid_t messageTid = 0;
+    double startCpu = 0.0, startAudioCpu = 0.0, startWall = 0.0;
+};
+} // namespace
+
+START_JUCE_APPLICATION (EditorCpuApplication)
