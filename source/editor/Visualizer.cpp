@@ -51,6 +51,23 @@ juce::Rectangle<int> Visualizer::toLocal (juce::Rectangle<int> devicePixels,
 
 void Visualizer::repaintChanges()
 {
+    if (useFrameCanvas)
+        repaintChangesWith (frameCanvasRenderer);
+    else
+        repaintChangesWith (renderer);
+}
+
+void Visualizer::paint (juce::Graphics& g)
+{
+    if (useFrameCanvas)
+        paintWith (frameCanvasRenderer, g);
+    else
+        paintWith (renderer, g);
+}
+
+template <typename Renderer>
+void Visualizer::repaintChangesWith (Renderer& renderer)
+{
     nextScene.update (getWidth(), getHeight(), animationTime, isFrozen, displayState);
     tickPending = true;
 
@@ -76,7 +93,8 @@ void Visualizer::repaintChanges()
         repaint (toLocal (area, renderer.getMapping()));
 }
 
-void Visualizer::paint (juce::Graphics& g)
+template <typename Renderer>
+void Visualizer::paintWith (Renderer& renderer, juce::Graphics& g)
 {
     // A paint that no tick asked for (the window was uncovered, or a picture
     // is taken) shows what the fields and record hold now.

@@ -173,6 +173,19 @@ EnvelopeScratch::EnvelopeScratch()
     outlineStroke.addColour (0.5, juce::Colour (0x8c7a68c4));
 }
 
+juce::Rectangle<float> getEnvelopeBounds (const VisualizerScene& scene)
+{
+    auto extent = 0.8f;
+    for (const auto v : scene.shapedBins)
+        extent = juce::jmax (extent, v * scene.halfHeight);
+
+    // The outline's miters may run out to three times its thickness; the
+    // shadow lies 3 units lower.
+    constexpr float outlineReach = 3.3f, shadowOffset = 3.0f;
+    return juce::Rectangle<float>::leftTopRightBottom (0.0f, scene.centreY - extent - outlineReach, (float) scene.width,
+                                                       scene.centreY + extent + shadowOffset + outlineReach);
+}
+
 juce::Rectangle<int> drawEnvelopeBins (juce::Image& argb, const VisualizerScene& scene, const Mapping& mapping,
                                        juce::Range<int> bins, EnvelopeScratch& scratch)
 {
@@ -277,5 +290,15 @@ void drawOverlay (juce::Image& argb, const VisualizerScene& scene, const Texts& 
                 row.push_back ({x, x + 1});
         }
     }
+}
+void drawOverlay (juce::Image& argb, const VisualizerScene& scene, const Texts& texts, const Mapping& mapping,
+                  TileMask& holding)
+{
+    std::vector<std::vector<TileMask::Span>> runs;
+    drawOverlay (argb, scene, texts, mapping, runs);
+    holding.clear();
+    for (int y = 0; y < (int) runs.size(); ++y)
+        for (const auto& run : runs[(size_t) y])
+            holding.mark (juce::Rectangle<int> (run.start, y, run.end - run.start, 1));
 }
 } // namespace VisualizerLayers
