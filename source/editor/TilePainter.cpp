@@ -2,11 +2,9 @@
 
 #include <cmath>
 
-TilePainter::TilePainter (juce::Image& target, const TileMask& tileMask, const juce::AffineTransform& toDevice)
-    : g (target), mask (tileMask), transform (toDevice)
+TilePainter::TilePainter (juce::Graphics& context, const TileMask* tileMask, const juce::AffineTransform& toDevice)
+    : g (context), mask (tileMask), transform (toDevice)
 {
-    jassert (target.getWidth() == mask.getWidth() && target.getHeight() == mask.getHeight());
-
     juce::Graphics::ScopedSaveState state (g);
     g.addTransform (transform);
     strokeAccuracy = g.getInternalContext().getPhysicalPixelScaleFactor();
@@ -19,18 +17,27 @@ juce::Rectangle<int> TilePainter::coveringPixels (juce::Rectangle<float> deviceP
         (int) std::ceil (devicePixels.getRight()) + 1, (int) std::ceil (devicePixels.getBottom()) + 1);
 }
 
+bool TilePainter::touches (juce::Rectangle<float> area) const
+{
+    const auto pixels = coveringPixels (area.transformedBy (transform));
+    return mask != nullptr ? mask->intersects (pixels) : g.clipRegionIntersects (pixels);
+}
+
 bool TilePainter::begin (juce::Rectangle<int> devicePixels, bool allMarked, const TileMask* holding)
 {
-    if ((allMarked || mask.isFull()) && holding == nullptr)
+    if ((mask == nullptr || allMarked || mask->isFull()) && holding == nullptr)
     {
-        if (!devicePixels.intersects ({mask.getWidth(), mask.getHeight()}))
+        if (!g.clipRegionIntersects (devicePixels))
             return false;
         g.saveState();
         g.reduceClipRegion (devicePixels);
         return true;
     }
 
-    mask.getMarkedWithin (devicePixels, tiles, holding);
+    if (mask != nullptr)
+        mask->getMarkedWithin (devicePixels, tiles, holding);
+    else
+        holding->getMarkedWithin (devicePixels, tiles);
     if (tiles.isEmpty())
         return false;
 

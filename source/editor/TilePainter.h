@@ -4,14 +4,15 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-// Draws into an image in device pixels with a Graphics context, limiting each
-// drawing to the marked tiles of a mask that it touches, so that the rest of
-// the image keeps what it showed. Shapes are given in component units and
-// mapped onto the image with a transform.
+// Draws with a Graphics context whose coordinates are device pixels, limiting
+// each drawing to the marked tiles of a mask that it touches, so that the
+// rest keeps what it showed; without a mask, to the context's own clip.
+// Shapes are given in component units and mapped to device pixels with a
+// transform.
 class TilePainter
 {
 public:
-    TilePainter (juce::Image& target, const TileMask& mask, const juce::AffineTransform& toDevice);
+    TilePainter (juce::Graphics& context, const TileMask* mask, const juce::AffineTransform& toDevice);
 
     // Calls draw once with the context clipped to the marked tiles under an
     // area (component units, taking in all the drawing reaches, such as half
@@ -31,18 +32,16 @@ public:
         }
     }
 
-    // Whether a marked tile lies under an area in component units.
-    bool touches (juce::Rectangle<float> area) const
-    {
-        return mask.intersects (coveringPixels (area.transformedBy (transform)));
-    }
+    // Whether anything may be drawn under an area in component units.
+    bool touches (juce::Rectangle<float> area) const;
 
     // Lays a small image at a whole pixel, faded by an opacity, within the
     // marked tiles it covers; allMarked as for paint.
     void layImageAt (const juce::Image& image, juce::Point<int> topLeft, float opacity, bool allMarked = false);
 
-    // Lays an image of the target's size over the marked tiles within an area
-    // of device pixels and, with holding, within the tiles it marks too.
+    // Lays an image of the device pixels' size over the marked tiles within
+    // an area of device pixels and, with holding, within the tiles it marks
+    // too.
     void layImage (const juce::Image& image, juce::Rectangle<int> within, const TileMask* holding = nullptr);
 
     juce::Point<float> toDevice (juce::Point<float> p) const noexcept { return p.transformedBy (transform); }
@@ -57,12 +56,12 @@ private:
     static juce::Rectangle<int> coveringPixels (juce::Rectangle<float> devicePixels) noexcept;
 
     // Saves the context's state and limits it to what may be drawn within an
-    // area: the marked tiles there, or the area itself (allMarked); false,
-    // with nothing saved, when nothing may.
+    // area: the marked tiles there, or the area itself (allMarked, or
+    // without a mask); false, with nothing saved, when nothing may.
     bool begin (juce::Rectangle<int> devicePixels, bool allMarked, const TileMask* holding = nullptr);
 
-    juce::Graphics g;
-    const TileMask& mask;
+    juce::Graphics& g;
+    const TileMask* mask;
     const juce::AffineTransform transform;
     float strokeAccuracy = 1.0f;
     juce::RectangleList<int> tiles;

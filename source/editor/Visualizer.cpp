@@ -1,6 +1,7 @@
 #include "Visualizer.h"
 
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 namespace
@@ -117,9 +118,27 @@ void Visualizer::paintWith (Renderer& renderer, juce::Graphics& g)
                 owed.push_back (local);
     }
 
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     const auto frameToLocal =
         juce::AffineTransform::translation (-mapping.offset.x, -mapping.offset.y).scaled (1.0f / mapping.scale);
 
-    g.drawImageTransformed (renderer.getFrame(), frameToLocal);
+    {
+        // The window's clip is a list of rectangles, which the renderer would
+        // cut out of the picture one by one; as an outline it becomes an edge
+        // table that the picture meets in one pass down its rows.
+        juce::Graphics::ScopedSaveState state (g);
+        clipOutline.clear();
+        clipOutline.addRectangle (getLocalBounds());
+        g.reduceClipRegion (clipOutline);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        if constexpr (std::is_same_v<Renderer, VisualizerRenderer>)
+            g.drawImageTransformed (renderer.getUnderlay(), frameToLocal);
+        else
+            g.drawImageTransformed (renderer.getFrame(), frameToLocal);
+    }
+
+    if constexpr (std::is_same_v<Renderer, VisualizerRenderer>)
+    {
+        g.addTransform (frameToLocal);
+        renderer.drawOverEnvelope (g);
+    }
 }

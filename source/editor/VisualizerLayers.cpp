@@ -209,8 +209,11 @@ juce::Rectangle<int> drawEnvelopeBins (juce::Image& argb, const VisualizerScene&
     const auto a = wholeEnvelope ? 0 : juce::jmax (0, bins.getStart() - rangeOverlap);
     const auto b = wholeEnvelope ? lastBin : juce::jmin (lastBin, bins.getEnd() - 1 + rangeOverlap);
 
+    // Only the rows the envelope reaches, so that the renderer's tables span
+    // no more.
     juce::Graphics g (argb);
-    g.reduceClipRegion (columns);
+    g.reduceClipRegion (columns.getIntersection (
+        mapping.toDevice (getEnvelopeBounds (scene)).getSmallestIntegerContainer().expanded (1)));
     g.addTransform (mapping.getTransform());
 
     for (auto* gradient : {&scratch.shadowFill, &scratch.bodyFill, &scratch.outlineStroke})

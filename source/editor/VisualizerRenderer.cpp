@@ -79,7 +79,7 @@ void VisualizerRenderer::markChanges (const VisualizerScene& next, const Texts& 
 
     markGround (target, mapping, mask);
     markEnvelope (target, mapping, mask);
-    markUpToEnvelope (target, mapping, mask);
+    markUnderEnvelope (target, mapping, mask);
     markOverEnvelope (target, mapping, mask);
 }
 
@@ -167,7 +167,7 @@ void VisualizerRenderer::markEnvelope (const VisualizerScene& next, const Mappin
     }
 }
 
-void VisualizerRenderer::markUpToEnvelope (const VisualizerScene& next, const Mapping& target, TileMask& mask) const
+void VisualizerRenderer::markUnderEnvelope (const VisualizerScene& next, const Mapping& target, TileMask& mask) const
 {
     const auto& old = drawn;
     const Marker mark{target, mask};
@@ -205,27 +205,28 @@ void VisualizerRenderer::markOverEnvelope (const VisualizerScene& next, const Ma
 void VisualizerRenderer::render (const VisualizerScene& next, const Texts& texts, const Mapping& newMapping)
 {
     const auto size = newMapping.getFrameSize (next.width, next.height);
-    const auto resized = !valid || newMapping != mapping || frame.getWidth() != size.x || frame.getHeight() != size.y;
+    const auto resized =
+        !valid || newMapping != mapping || underlay.getWidth() != size.x || underlay.getHeight() != size.y;
 
     if (resized)
     {
         valid = false;
         if (size.x <= 0 || size.y <= 0)
         {
-            frame = {};
+            underlay = {};
             return;
         }
 
-        for (auto* image : {&backdrop, &ground, &upToEnvelope, &frame})
+        for (auto* image : {&backdrop, &ground, &underlay})
             *image = juce::Image (juce::Image::RGB, size.x, size.y, false);
         for (auto* image : {&envelope, &overlay})
             *image = juce::Image (juce::Image::ARGB, size.x, size.y, true);
-        for (auto* mask : {&groundChanges, &upToEnvelopeChanges, &frameChanges, &overlayTiles})
+        for (auto* mask : {&groundChanges, &underlayChanges, &changes, &overlayTiles})
             mask->setSize (size.x, size.y);
     }
 
     const auto& target = settle (next, newMapping);
-    const auto masks = {&groundChanges, &upToEnvelopeChanges, &frameChanges};
+    const auto masks = {&groundChanges, &underlayChanges, &changes};
     for (auto* mask : masks)
         mask->clear();
     if (changesEverything (target, texts, newMapping))
@@ -236,14 +237,14 @@ void VisualizerRenderer::render (const VisualizerScene& next, const Texts& texts
     else
     {
         markGround (target, newMapping, groundChanges);
-        upToEnvelopeChanges.include (groundChanges);
-        markEnvelope (target, newMapping, upToEnvelopeChanges);
-        markUpToEnvelope (target, newMapping, upToEnvelopeChanges);
-        frameChanges.include (upToEnvelopeChanges);
-        markOverEnvelope (target, newMapping, frameChanges);
+        underlayChanges.include (groundChanges);
+        markEnvelope (target, newMapping, underlayChanges);
+        markUnderEnvelope (target, newMapping, underlayChanges);
+        changes.include (underlayChanges);
+        markOverEnvelope (target, newMapping, changes);
     }
 
-    if (!frameChanges.isEmpty())
+    if (!changes.isEmpty())
     {
         mapping = newMapping;
         updateLayers (target, texts, resized);
@@ -301,25 +302,30 @@ void VisualizerRenderer::updateLayers (const VisualizerScene& next, const Texts&
 void VisualizerRenderer::drawLayers (const VisualizerScene& next)
 {
     const auto toDevice = mapping.getTransform();
-    const auto everywhere = frame.getBounds();
+    const auto everywhere = underlay.getBounds();
 
     {
-        TilePainter painter (ground, groundChanges, toDevice);
+        juce::Graphics g (ground);
+        TilePainter painter (g, &groundChanges, toDevice);
         painter.layImage (backdrop, everywhere);
         shapes.drawGround (painter, next, drawn);
     }
 
-    {
-        TilePainter painter (upToEnvelope, upToEnvelopeChanges, toDevice);
-        painter.layImage (ground, everywhere);
-        shapes.drawUnderEnvelope (painter, next, drawn);
-        if (next.hasRecord && next.envelopeShown)
-            painter.layImage (
-                envelope, mapping.toDevice (VisualizerLayers::getEnvelopeBounds (next)).getSmallestIntegerContainer());
-    }
+    juce::Graphics g (underlay);
+    TilePainter painter (g, &underlayChanges, toDevice);
+    painter.layImage (ground, everywhere);
+    shapes.drawUnderEnvelope (painter, next, drawn);
+    if (next.hasRecord && next.envelopeShown)
+        painter.layImage (envelope,
+                          mapping.toDevice (VisualizerLayers::getEnvelopeBounds (next)).getSmallestIntegerContainer());
+}
 
-    TilePainter painter (frame, frameChanges, toDevice);
-    painter.layImage (upToEnvelope, everywhere);
-    shapes.drawOverEnvelope (painter, next, drawn);
-    painter.layImage (overlay, everywhere, &overlayTiles);
+void VisualizerRenderer::drawOverEnvelope (juce::Graphics& g)
+{
+    if (!valid)
+        return;
+
+    TilePainter painter (g, nullptr, mapping.getTransform());
+    shapes.drawOverEnvelope (painter, drawn, drawn);
+    painter.layImage (overlay, underlay.getBounds(), &overlayTiles);
 }
