@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -64,7 +65,12 @@ CommandResult runCommand (const juce::StringArray& command)
         {
             pollfd readable{pipeHandles[0], POLLIN, 0};
             const auto remaining = (int) deadline - (int) juce::Time::getMillisecondCounter();
-            if (remaining <= 0 || poll (&readable, 1, remaining) <= 0)
+            if (remaining <= 0)
+                break;
+            const auto ready = poll (&readable, 1, remaining);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
                 break;
             const auto count = read (pipeHandles[0], buffer, sizeof (buffer));
             if (count <= 0)
