@@ -11,7 +11,7 @@ JUCE_WANTED="8.0.6+ds-2"
 packages=(cmake ninja-build pkg-config g++ dpkg-dev libasound2-dev libfreetype-dev
     libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libxrender-dev zlib1g-dev libpng-dev libjpeg-dev libgtest-dev libgmock-dev
-    libbenchmark-dev xvfb xauth fonts-dejavu-core fonts-ipafont-gothic ccache)
+    libbenchmark-dev xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-ipafont-gothic ccache)
 
 missing=()
 for p in "${packages[@]}"; do

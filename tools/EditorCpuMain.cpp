@@ -1,3 +1,4 @@
+#include "EditorSession.h"
 #include "PluginHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -76,69 +77,6 @@ double threadCpuSeconds (pid_t tid)
     return (double) (utime + stime) / (double) sysconf (_SC_CLK_TCK);
 }
 
-// Plays the demo signal through the plug-in block by block at the pace of
-// real time, as a host's audio callback would.
-class AudioThread : public juce::Thread
-{
-public:
-    AudioThread (juce::AudioPluginInstance& p, double rate, int size)
-        : juce::Thread ("audio"), instance (p), sampleRate (rate), blockSize (size)
-    {
-        signal = host::makeDemoSignal (sampleRate, 3.0);
-    }
-
-    ~AudioThread() override { stopThread (2000); }
-
-    void run() override
-    {
-        tid = gettid();
-        juce::AudioBuffer<float> block (2, blockSize);
-        juce::MidiBuffer midi;
-        const auto blockMs = 1000.0 * blockSize / sampleRate;
-        auto next = juce::Time::getMillisecondCounterHiRes();
-        int position = 0;
-
-        while (!threadShouldExit())
-        {
-            for (int c = 0; c < 2; ++c)
-                block.copyFrom (c, 0, signal, c, position, blockSize);
-            position = (position + blockSize) % (signal.getNumSamples() - blockSize);
-
-            {
-                const juce::ScopedLock lock (instance.getCallbackLock());
-                instance.processBlock (block, midi);
-            }
-            midi.clear();
-
-            next += blockMs;
-            const auto wait = next - juce::Time::getMillisecondCounterHiRes();
-            if (wait > 0.0)
-                juce::Thread::sleep ((int) wait);
-        }
-    }
-
-    std::atomic<pid_t> tid{0};
-
-private:
-    juce::AudioPluginInstance& instance;
-    double sampleRate;
-    int blockSize;
-    juce::AudioBuffer<float> signal;
-};
-
-class EditorWindow : public juce::DocumentWindow
-{
-public:
-    explicit EditorWindow (juce::AudioProcessorEditor& editor)
-        : juce::DocumentWindow ("Quorvale FX", juce::Colours::black, 0, true)
-    {
-        setUsingNativeTitleBar (false);
-        setTitleBarHeight (0);
-        setContentNonOwned (&editor, true);
-        setVisible (true);
-    }
-};
-
 class EditorCpuApplication : public juce::JUCEApplication
 {
 public:
@@ -166,33 +104,16 @@ public:
             pluginHost.setParameterText (index, assignment.fromFirstOccurrenceOf ("=", false, false));
         }
 
-        auto& instance = *pluginHost.getInstance();
-        instance.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        instance.prepareToPlay (sampleRate, blockSize);
-
-        editor.reset (instance.createEditorIfNeeded());
-        if (editor == nullptr)
+        session =
+            std::make_unique<host::EditorSession> (*pluginHost.getInstance(), sampleRate, blockSize, options.scale);
+        if (session->getEditor() == nullptr)
             return finish ("the plug-in made no editor", 1);
-
-        window = std::make_unique<EditorWindow> (*editor);
-        // The plug-in keeps its aspect ratio and stores the scale it is given.
-        editor->setSize (juce::roundToInt (900.0f * options.scale), juce::roundToInt (620.0f * options.scale));
-
-        audio = std::make_unique<AudioThread> (instance, sampleRate, blockSize);
-        audio->startThread (juce::Thread::Priority::highest);
 
         messageTid = gettid();
         juce::Timer::callAfterDelay ((int) (options.warmup * 1000.0), [this] { beginMeasuring(); });
     }
 
-    void shutdown() override
-    {
-        audio.reset();
-        window.reset();
-        editor.reset();
-        if (auto* instance = pluginHost.getInstance())
-            instance->releaseResources();
-    }
+    void shutdown() override { session.reset(); }
 
     void systemRequestedQuit() override { quit(); }
 
@@ -200,7 +121,7 @@ private:
     void beginMeasuring()
     {
         startCpu = threadCpuSeconds (messageTid);
-        startAudioCpu = threadCpuSeconds (audio->tid.load());
+        startAudioCpu = threadCpuSeconds (session->getAudio()->tid.load());
         startWall = juce::Time::getMillisecondCounterHiRes();
         juce::Timer::callAfterDelay ((int) (options.seconds * 1000.0), [this] { endMeasuring(); });
     }
@@ -209,12 +130,12 @@ private:
     {
         const auto wall = (juce::Time::getMillisecondCounterHiRes() - startWall) / 1000.0;
         const auto message = 100.0 * (threadCpuSeconds (messageTid) - startCpu) / wall;
-        const auto audioCpu = 100.0 * (threadCpuSeconds (audio->tid.load()) - startAudioCpu) / wall;
+        const auto audioCpu = 100.0 * (threadCpuSeconds (session->getAudio()->tid.load()) - startAudioCpu) / wall;
 
-        std::cout << "scale " << juce::String (options.scale, 2) << ", editor " << editor->getWidth() << " x "
-                  << editor->getHeight() << ", " << juce::String (wall, 1) << " s: message thread "
-                  << juce::String (message, 1) << " % of a core, audio thread " << juce::String (audioCpu, 1) << " %"
-                  << std::endl;
+        std::cout << "scale " << juce::String (options.scale, 2) << ", editor " << session->getEditor()->getWidth()
+                  << " x " << session->getEditor()->getHeight() << ", " << juce::String (wall, 1)
+                  << " s: message thread " << juce::String (message, 1) << " % of a core, audio thread "
+                  << juce::String (audioCpu, 1) << " %" << std::endl;
         finish ({}, 0);
     }
 
@@ -228,9 +149,7 @@ private:
 
     Options options;
     host::PluginHost pluginHost;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<EditorWindow> window;
-    std::unique_ptr<AudioThread> audio;
+    std::unique_ptr<host::EditorSession> session;
     pid_t messageTid = 0;
     double startCpu = 0.0, startAudioCpu = 0.0, startWall = 0.0;
 };
