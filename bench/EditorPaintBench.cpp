@@ -59,16 +59,6 @@ static void BM_EditorTick (benchmark::State& state)
 }
 BENCHMARK (BM_EditorTick)->Arg (10)->Arg (20)->Unit (benchmark::kMicrosecond);
 
-// The same tick with the moving shapes drawn by the hand-written rasteriser
-// that JUCE's drawing replaced: kept for one side by side run.
-static void BM_EditorTickFrameCanvas (benchmark::State& state)
-{
-    Visualizer::useFrameCanvas = true;
-    BM_EditorTick (state);
-    Visualizer::useFrameCanvas = false;
-}
-BENCHMARK (BM_EditorTickFrameCanvas)->Arg (10)->Arg (20)->Unit (benchmark::kMicrosecond);
-
 // The visualiser's own paint of its whole area, alone, advancing its
 // animation over the record the timer handed it (as when a window is
 // uncovered).

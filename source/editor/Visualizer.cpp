@@ -1,7 +1,6 @@
 #include "Visualizer.h"
 
 #include <cmath>
-#include <type_traits>
 #include <utility>
 
 namespace
@@ -52,23 +51,6 @@ juce::Rectangle<int> Visualizer::toLocal (juce::Rectangle<int> devicePixels,
 
 void Visualizer::repaintChanges()
 {
-    if (useFrameCanvas)
-        repaintChangesWith (frameCanvasRenderer);
-    else
-        repaintChangesWith (renderer);
-}
-
-void Visualizer::paint (juce::Graphics& g)
-{
-    if (useFrameCanvas)
-        paintWith (frameCanvasRenderer, g);
-    else
-        paintWith (renderer, g);
-}
-
-template <typename Renderer>
-void Visualizer::repaintChangesWith (Renderer& renderer)
-{
     nextScene.update (getWidth(), getHeight(), animationTime, isFrozen, displayState);
     tickPending = true;
 
@@ -94,8 +76,7 @@ void Visualizer::repaintChangesWith (Renderer& renderer)
         repaint (toLocal (area, renderer.getMapping()));
 }
 
-template <typename Renderer>
-void Visualizer::paintWith (Renderer& renderer, juce::Graphics& g)
+void Visualizer::paint (juce::Graphics& g)
 {
     // A paint that no tick asked for (the window was uncovered, or a picture
     // is taken) shows what the fields and record hold now.
@@ -130,15 +111,9 @@ void Visualizer::paintWith (Renderer& renderer, juce::Graphics& g)
         clipOutline.addRectangle (getLocalBounds());
         g.reduceClipRegion (clipOutline);
         g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-        if constexpr (std::is_same_v<Renderer, VisualizerRenderer>)
-            g.drawImageTransformed (renderer.getUnderlay(), frameToLocal);
-        else
-            g.drawImageTransformed (renderer.getFrame(), frameToLocal);
+        g.drawImageTransformed (renderer.getUnderlay(), frameToLocal);
     }
 
-    if constexpr (std::is_same_v<Renderer, VisualizerRenderer>)
-    {
-        g.addTransform (frameToLocal);
-        renderer.drawOverEnvelope (g);
-    }
+    g.addTransform (frameToLocal);
+    renderer.drawOverEnvelope (g);
 }

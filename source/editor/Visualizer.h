@@ -1,6 +1,5 @@
 #pragma once
 
-#include "editor/FrameCanvasRenderer.h"
 #include "editor/TileMask.h"
 #include "editor/VisualizerRenderer.h"
 #include "editor/VisualizerScene.h"
@@ -43,17 +42,7 @@ private:
     VisualizerRenderer::Texts getTexts() const { return {offText, descriptionText}; }
     juce::Rectangle<int> toLocal (juce::Rectangle<int> devicePixels, const VisualizerRenderer::Mapping& mapping) const;
 
-    template <typename Renderer>
-    void repaintChangesWith (Renderer& renderer);
-    template <typename Renderer>
-    void paintWith (Renderer& renderer, juce::Graphics& g);
-
-public:
-    inline static bool useFrameCanvas = false; // for the side by side benchmark only
-
-private:
     VisualizerRenderer renderer;
-    FrameCanvasRenderer frameCanvasRenderer;
     VisualizerScene nextScene;
     bool tickPending = false;
     TileMask tickChanges;
