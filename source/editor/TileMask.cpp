@@ -29,6 +29,21 @@ void TileMask::markAll()
     spansValid = false;
 }
 
+void TileMask::include (const TileMask& other)
+{
+    jassert (other.columns == columns && other.rows == rows);
+    if (other.numMarked == 0)
+        return;
+
+    numMarked = 0;
+    for (size_t i = 0; i < tiles.size(); ++i)
+    {
+        tiles[i] |= other.tiles[i];
+        numMarked += tiles[i] != 0 ? 1 : 0;
+    }
+    spansValid = false;
+}
+
 void TileMask::mark (juce::Rectangle<int> pixels)
 {
     pixels = pixels.getIntersection ({0, 0, width, height});
@@ -173,4 +188,65 @@ void TileMask::getCover (std::vector<juce::Rectangle<int>>& result, int maxRecta
             result[kept++] = i + 1 < result.size() ? result[i].getUnion (result[i + 1]) : result[i];
         result.resize (kept);
     }
+}
+
+void TileMask::getMarkedWithin (juce::Rectangle<int> pixels, juce::RectangleList<int>& result,
+                                const TileMask* alsoIn) const
+{
+    jassert (alsoIn == nullptr || (alsoIn->columns == columns && alsoIn->rows == rows));
+    result.clear();
+    pixels = pixels.getIntersection ({0, 0, width, height});
+    if (pixels.isEmpty() || numMarked == 0)
+        return;
+
+    const auto isMarked = [&] (int index)
+    { return tiles[(size_t) index] != 0 && (alsoIn == nullptr || alsoIn->tiles[(size_t) index] != 0); };
+
+    const auto c0 = pixels.getX() / tileSize, c1 = (pixels.getRight() - 1) / tileSize;
+    const auto r0 = pixels.getY() / tileSize, r1 = (pixels.getBottom() - 1) / tileSize;
+    found.clear();
+    openRects.clear();
+    for (auto r = r0; r <= r1; ++r)
+    {
+        const auto top = juce::jmax (r * tileSize, pixels.getY());
+        const auto bottom = juce::jmin ((r + 1) * tileSize, pixels.getBottom());
+        nextOpenRects.clear();
+        for (auto c = c0; c <= c1;)
+        {
+            if (!isMarked (r * columns + c))
+            {
+                ++c;
+                continue;
+            }
+
+            const auto start = c;
+            while (c <= c1 && isMarked (r * columns + c))
+                ++c;
+            const auto left = juce::jmax (start * tileSize, pixels.getX());
+            const auto right = juce::jmin (c * tileSize, pixels.getRight());
+
+            auto extended = false;
+            for (const auto o : openRects)
+            {
+                auto& rect = found[o];
+                if (rect.getX() == left && rect.getRight() == right && rect.getBottom() == top)
+                {
+                    rect.setBottom (bottom);
+                    nextOpenRects.push_back (o);
+                    extended = true;
+                    break;
+                }
+            }
+
+            if (!extended)
+            {
+                found.push_back (juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom));
+                nextOpenRects.push_back (found.size() - 1);
+            }
+        }
+        std::swap (openRects, nextOpenRects);
+    }
+
+    for (const auto& rect : found)
+        result.addWithoutMerging (rect);
 }

@@ -24,6 +24,8 @@ public:
 
     void clear();
     void markAll();
+    // Marks the tiles that another mask of the same size marks.
+    void include (const TileMask& other);
     void mark (juce::Rectangle<int> pixels);
     void mark (juce::Rectangle<float> pixels); // every pixel it touches and one more around; none when empty
     bool isEmpty() const noexcept { return numMarked == 0; }
@@ -60,6 +62,12 @@ public:
     // when that keeps the count at most maxRectangles.
     void getCover (std::vector<juce::Rectangle<int>>& result, int maxRectangles) const;
 
+    // The marked tiles within an area, cut to it: the runs of each tile row,
+    // stacked where rows match. With alsoIn (a mask of the same size), only
+    // the tiles marked in both.
+    void getMarkedWithin (juce::Rectangle<int> pixels, juce::RectangleList<int>& result,
+                          const TileMask* alsoIn = nullptr) const;
+
 private:
     void rebuildSpans() const;
 
@@ -68,5 +76,6 @@ private:
     mutable std::vector<std::vector<Span>> spans;
 
     mutable std::vector<size_t> openRects, nextOpenRects;
+    mutable std::vector<juce::Rectangle<int>> found;
     mutable bool spansValid = false;
 };

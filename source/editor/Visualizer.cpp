@@ -99,9 +99,21 @@ void Visualizer::paint (juce::Graphics& g)
                 owed.push_back (local);
     }
 
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     const auto frameToLocal =
         juce::AffineTransform::translation (-mapping.offset.x, -mapping.offset.y).scaled (1.0f / mapping.scale);
 
-    g.drawImageTransformed (renderer.getFrame(), frameToLocal);
+    {
+        // The window's clip is a list of rectangles, which the renderer would
+        // cut out of the picture one by one; as an outline it becomes an edge
+        // table that the picture meets in one pass down its rows.
+        juce::Graphics::ScopedSaveState state (g);
+        clipOutline.clear();
+        clipOutline.addRectangle (getLocalBounds());
+        g.reduceClipRegion (clipOutline);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.drawImageTransformed (renderer.getUnderlay(), frameToLocal);
+    }
+
+    g.addTransform (frameToLocal);
+    renderer.drawOverEnvelope (g);
 }

@@ -48,6 +48,7 @@ private:
     TileMask tickChanges;
     std::vector<juce::Rectangle<int>> cover;
     std::vector<juce::Rectangle<int>> owed;
+    juce::Path clipOutline;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Visualizer)
 };

@@ -173,6 +173,19 @@ EnvelopeScratch::EnvelopeScratch()
     outlineStroke.addColour (0.5, juce::Colour (0x8c7a68c4));
 }
 
+juce::Rectangle<float> getEnvelopeBounds (const VisualizerScene& scene)
+{
+    auto extent = 0.8f;
+    for (const auto v : scene.shapedBins)
+        extent = juce::jmax (extent, v * scene.halfHeight);
+
+    // The outline's miters may run out to three times its thickness; the
+    // shadow lies 3 units lower.
+    constexpr float outlineReach = 3.3f, shadowOffset = 3.0f;
+    return juce::Rectangle<float>::leftTopRightBottom (0.0f, scene.centreY - extent - outlineReach, (float) scene.width,
+                                                       scene.centreY + extent + shadowOffset + outlineReach);
+}
+
 juce::Rectangle<int> drawEnvelopeBins (juce::Image& argb, const VisualizerScene& scene, const Mapping& mapping,
                                        juce::Range<int> bins, EnvelopeScratch& scratch)
 {
@@ -196,8 +209,11 @@ juce::Rectangle<int> drawEnvelopeBins (juce::Image& argb, const VisualizerScene&
     const auto a = wholeEnvelope ? 0 : juce::jmax (0, bins.getStart() - rangeOverlap);
     const auto b = wholeEnvelope ? lastBin : juce::jmin (lastBin, bins.getEnd() - 1 + rangeOverlap);
 
+    // Only the rows the envelope reaches, so that the renderer's tables span
+    // no more.
     juce::Graphics g (argb);
-    g.reduceClipRegion (columns);
+    g.reduceClipRegion (columns.getIntersection (
+        mapping.toDevice (getEnvelopeBounds (scene)).getSmallestIntegerContainer().expanded (1)));
     g.addTransform (mapping.getTransform());
 
     for (auto* gradient : {&scratch.shadowFill, &scratch.bodyFill, &scratch.outlineStroke})
@@ -277,5 +293,15 @@ void drawOverlay (juce::Image& argb, const VisualizerScene& scene, const Texts& 
                 row.push_back ({x, x + 1});
         }
     }
+}
+void drawOverlay (juce::Image& argb, const VisualizerScene& scene, const Texts& texts, const Mapping& mapping,
+                  TileMask& holding)
+{
+    std::vector<std::vector<TileMask::Span>> runs;
+    drawOverlay (argb, scene, texts, mapping, runs);
+    holding.clear();
+    for (int y = 0; y < (int) runs.size(); ++y)
+        for (const auto& run : runs[(size_t) y])
+            holding.mark (juce::Rectangle<int> (run.start, y, run.end - run.start, 1));
 }
 } // namespace VisualizerLayers

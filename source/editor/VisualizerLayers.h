@@ -47,6 +47,9 @@ struct EnvelopeScratch
     juce::ColourGradient shadowFill, bodyFill, outlineStroke;
 };
 
+// Where the envelope's shadow, body and outline can reach, in component units.
+juce::Rectangle<float> getEnvelopeBounds (const VisualizerScene& scene);
+
 // The envelope's shadow, body and outline over a range of bins, cleared and
 // drawn again within those bins' columns only; returns the columns.
 juce::Rectangle<int> drawEnvelopeBins (juce::Image& argb, const VisualizerScene& scene, const Mapping& mapping,
@@ -56,4 +59,9 @@ juce::Rectangle<int> drawEnvelopeBins (juce::Image& argb, const VisualizerScene&
 // runs with the pixel ranges of each row that hold something.
 void drawOverlay (juce::Image& argb, const VisualizerScene& scene, const Texts& texts, const Mapping& mapping,
                   std::vector<std::vector<TileMask::Span>>& runs);
+
+// The same, marking in `holding` (of the image's size) the tiles that hold
+// something.
+void drawOverlay (juce::Image& argb, const VisualizerScene& scene, const Texts& texts, const Mapping& mapping,
+                  TileMask& holding);
 } // namespace VisualizerLayers
