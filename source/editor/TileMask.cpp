@@ -121,6 +121,25 @@ const std::vector<TileMask::Span>& TileMask::getSpans (int pixelRow) const noexc
     return spans[(size_t) (pixelRow / tileSize)];
 }
 
+void TileMask::stackRun (std::vector<juce::Rectangle<int>>& into, juce::Rectangle<int> run) const
+{
+    // A run exactly under one of the rectangles left open by the row above
+    // extends it; any other run opens a rectangle of its own.
+    for (const auto o : openRects)
+    {
+        auto& rect = into[o];
+        if (rect.getX() == run.getX() && rect.getRight() == run.getRight() && rect.getBottom() == run.getY())
+        {
+            rect.setBottom (run.getBottom());
+            nextOpenRects.push_back (o);
+            return;
+        }
+    }
+
+    into.push_back (run);
+    nextOpenRects.push_back (into.size() - 1);
+}
+
 void TileMask::getCover (std::vector<juce::Rectangle<int>>& result, int maxRectangles) const
 {
     result.clear();
@@ -150,24 +169,7 @@ void TileMask::getCover (std::vector<juce::Rectangle<int>>& result, int maxRecta
                 for (++i; i < rowSpans.size() && rowSpans[i].start - end <= gap; ++i)
                     end = rowSpans[i].end;
 
-                auto extended = false;
-                for (const auto o : openRects)
-                {
-                    auto& rect = result[o];
-                    if (rect.getX() == start && rect.getRight() == end && rect.getBottom() == top)
-                    {
-                        rect.setBottom (bottom);
-                        nextOpenRects.push_back (o);
-                        extended = true;
-                        break;
-                    }
-                }
-
-                if (!extended)
-                {
-                    result.push_back (juce::Rectangle<int>::leftTopRightBottom (start, top, end, bottom));
-                    nextOpenRects.push_back (result.size() - 1);
-                }
+                stackRun (result, juce::Rectangle<int>::leftTopRightBottom (start, top, end, bottom));
             }
             std::swap (openRects, nextOpenRects);
         }
@@ -224,25 +226,7 @@ void TileMask::getMarkedWithin (juce::Rectangle<int> pixels, juce::RectangleList
                 ++c;
             const auto left = juce::jmax (start * tileSize, pixels.getX());
             const auto right = juce::jmin (c * tileSize, pixels.getRight());
-
-            auto extended = false;
-            for (const auto o : openRects)
-            {
-                auto& rect = found[o];
-                if (rect.getX() == left && rect.getRight() == right && rect.getBottom() == top)
-                {
-                    rect.setBottom (bottom);
-                    nextOpenRects.push_back (o);
-                    extended = true;
-                    break;
-                }
-            }
-
-            if (!extended)
-            {
-                found.push_back (juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom));
-                nextOpenRects.push_back (found.size() - 1);
-            }
+            stackRun (found, juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom));
         }
         std::swap (openRects, nextOpenRects);
     }

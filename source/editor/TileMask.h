@@ -70,6 +70,9 @@ public:
 
 private:
     void rebuildSpans() const;
+    // Adds a run of one tile row to rectangles being stacked row by row
+    // (openRects: those the row above ended; nextOpenRects: this row's).
+    void stackRun (std::vector<juce::Rectangle<int>>& into, juce::Rectangle<int> run) const;
 
     int width = 0, height = 0, columns = 0, rows = 0, numMarked = 0;
     std::vector<juce::uint8> tiles;
