@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
+#include <limits>
 #include <optional>
 
 // Reading numbers stored as text (state values, preset values, "uiScale").
@@ -14,6 +16,12 @@ namespace NumberText
 constexpr int maxLength = 32;
 // Doubles need at most three exponent digits; four still read safely.
 constexpr int maxExponentDigits = 4;
+
+// Single precision is what the parameters and the preset files hold; a
+// finite double of larger magnitude would overflow the conversion to float.
+constexpr double largestFloat = (double) std::numeric_limits<float>::max();
+inline bool fitsFloat (double value) noexcept { return std::abs (value) <= largestFloat; }
+inline double clampToFloatRange (double value) noexcept { return juce::jlimit (-largestFloat, largestFloat, value); }
 
 // The value of a text as String::getDoubleValue reads it (a leading decimal
 // number, 0 when there is none; "inf" and "nan" give infinity and

@@ -3,8 +3,6 @@
 #include "NumberText.h"
 #include "XmlGate.h"
 
-#include <cmath>
-#include <limits>
 #include <set>
 
 namespace StateChunk
@@ -41,14 +39,6 @@ bool holdsText (const juce::XmlElement& element)
     return false;
 }
 
-// Single precision is what the parameters and the preset files hold; a larger
-// magnitude would overflow the conversion.
-constexpr auto largestFloat = (double) std::numeric_limits<float>::max();
-
-bool isWithinFloatRange (double value) { return std::abs (value) <= largestFloat; }
-
-double withinFloatRange (double value) { return juce::jlimit (-largestFloat, largestFloat, value); }
-
 void keepLastOfEachId (juce::ValueTree& tree)
 {
     std::set<juce::String> seen;
@@ -74,10 +64,10 @@ void makeValuesNumbers (juce::ValueTree& tree)
         // installs exactly as it always did.
         const auto stored = child.getProperty (valueProperty);
         const auto number = NumberText::readFinite (stored);
-        if (stored.isString() && number.has_value() && isWithinFloatRange (*number))
+        if (stored.isString() && number.has_value() && NumberText::fitsFloat (*number))
             continue;
 
-        child.setProperty (valueProperty, withinFloatRange (number.value_or (0.0)), nullptr);
+        child.setProperty (valueProperty, NumberText::clampToFloatRange (number.value_or (0.0)), nullptr);
     }
 }
 
@@ -87,8 +77,8 @@ void makeRootPropertiesSafe (juce::ValueTree& tree)
     {
         if (const auto scale = NumberText::readFinite (tree.getProperty (uiScaleProperty)))
         {
-            if (!isWithinFloatRange (*scale))
-                tree.setProperty (uiScaleProperty, withinFloatRange (*scale), nullptr);
+            if (!NumberText::fitsFloat (*scale))
+                tree.setProperty (uiScaleProperty, NumberText::clampToFloatRange (*scale), nullptr);
         }
         else
             tree.removeProperty (uiScaleProperty, nullptr);

@@ -1,7 +1,8 @@
 #include "StateTree.h"
 
+#include "NumberText.h"
+
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -36,6 +37,5 @@ float getParamFromTree (const juce::ValueTree& tree, const juce::String& id, flo
     // Clamped in double precision first: a larger magnitude would overflow the
     // conversion to float.
     const auto value = (double) child.getProperty (valueProperty, (double) defaultValue);
-    constexpr auto largest = (double) std::numeric_limits<float>::max();
-    return (float) (std::isfinite (value) ? juce::jlimit (-largest, largest, value) : value);
+    return (float) (std::isfinite (value) ? NumberText::clampToFloatRange (value) : value);
 }

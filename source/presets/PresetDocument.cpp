@@ -2,8 +2,6 @@
 
 #include "engine/NumberText.h"
 
-#include <cmath>
-#include <limits>
 
 namespace PresetDocument
 {
@@ -22,10 +20,10 @@ std::optional<float> readValue (const juce::XmlElement& param)
     if (!param.hasAttribute ("value"))
         return 0.0f;
 
-    // Beyond single-precision range the conversion would overflow; such a
-    // value is skipped like infinity.
+    // Infinity, not-a-number and magnitudes beyond single precision (whose
+    // conversion would overflow) do not fit a float: such a value is skipped.
     const auto value = NumberText::read (param.getStringAttribute ("value"));
-    if (!value.has_value() || !std::isfinite (*value) || std::abs (*value) > std::numeric_limits<float>::max())
+    if (!value.has_value() || !NumberText::fitsFloat (*value))
         return std::nullopt;
 
     return (float) *value;
