@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChunkDocuments.h"
 #include "engine/PluginProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -101,16 +102,16 @@ inline juce::AudioBuffer<float> makeImpulse (int channels, int samples, int at =
     return buffer;
 }
 
-// A host chunk as AudioProcessor::copyXmlToBinary lays it out, around any
-// text: "VC2!", the text's length, the text, a zero byte.
-inline juce::MemoryBlock binaryXmlChunk (const void* text, size_t numBytes)
+inline juce::MemoryBlock saveState (QuorvaleFXProcessor& processor)
 {
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) numBytes);
-    out.write (text, numBytes);
-    out.writeByte (0);
-    return out.getMemoryBlock();
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    return chunk;
+}
+
+inline void loadState (QuorvaleFXProcessor& processor, const juce::MemoryBlock& chunk)
+{
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
 }
 
 // Every parameter's value and every root property of the live state, to see

@@ -1,5 +1,6 @@
 // Loads the built .vst3 bundle through JUCE's VST3 hosting, as a DAW does, and
 // checks what a host sees of it.
+#include "ChunkDocuments.h"
 #include "HangGuard.h"
 #include "PluginHost.h"
 
@@ -172,36 +173,17 @@ TEST_F (BundleTest, HostileStateChunksLeaveThePlugInWorking)
     ASSERT_NE (hostDocument, nullptr);
     ASSERT_NE (hostDocument->getChildByName ("IComponent"), nullptr);
 
-    std::string deep;
-    for (int i = 0; i < 50000; ++i)
-        deep += "<a>";
-    for (int i = 0; i < 50000; ++i)
-        deep += "</a>";
-
-    const std::pair<const char*, std::string> hostile[] = {
-        {"entity that refers to itself", R"(<!DOCTYPE PARAMS [<!ENTITY a "&a;">]><PARAMS presetName="&a;"/>)"},
-        {"processing instruction inside an element", "<PARAMS><?x?>b</PARAMS>"},
-        {"deep nesting", "<PARAMS>" + deep + "</PARAMS>"},
-        {"malformed UTF-8 in a closing tag", "<PARAMS><PARAM id=\"mix\" value=\"0.1\"></PARAM\xf0></PARAMS>"},
-    };
-
     const auto& parameters = pluginHost.getInstance()->getParameters();
     std::vector<float> before;
     for (auto* parameter : parameters)
         before.push_back (parameter->getValue());
 
-    for (const auto& [what, text] : hostile)
+    for (const auto& [what, text] : testing_support::hostileDocuments ("PARAMS"))
     {
         SCOPED_TRACE (what);
-        juce::MemoryOutputStream chunk;
-        chunk.writeInt (0x21324356);
-        chunk.writeInt ((int) text.size());
-        chunk.write (text.data(), text.size());
-        chunk.writeByte (0);
-
         auto* component = hostDocument->getChildByName ("IComponent");
         component->deleteAllTextElements();
-        component->addTextElement (chunk.getMemoryBlock().toBase64Encoding());
+        component->addTextElement (testing_support::binaryXmlChunk (text).toBase64Encoding());
         juce::MemoryBlock hostChunk;
         juce::AudioProcessor::copyXmlToBinary (*hostDocument, hostChunk);
 

@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 
+#include "editor/Palette.h"
 #include "engine/AlgorithmTable.h"
 
 #include <map>
@@ -184,7 +185,9 @@ TEST_F (EditorActionsTest, AFailedSaveSaysWhyInsideTheEditor)
             for (int x = 0; x < image.getWidth(); ++x)
             {
                 const auto pixel = image.getPixelAt (x, y);
-                const auto red = pixel.getRed() - 0xe0, green = pixel.getGreen() - 0x78, blue = pixel.getBlue() - 0x56;
+                const auto red = pixel.getRed() - Palette::orange.getRed();
+                const auto green = pixel.getGreen() - Palette::orange.getGreen();
+                const auto blue = pixel.getBlue() - Palette::orange.getBlue();
                 count += red * red + green * green + blue * blue < 40 * 40 ? 1 : 0;
             }
         return count;

@@ -405,8 +405,11 @@ TEST (EditorPaint, TicksRepaintOnlyWhatTheDisplaysChange)
             testing_support::render (fixture.processor, noise, 512);
             fixture.runTimer (i % 2 == 0 ? 0.8f : 0.1f);
 
-            // Nothing outside the two displays, and of the visualiser only
-            // the parts that move.
+            // Both displays move every tick (the meter's peak swings), but
+            // nothing outside them repaints, and of the visualiser only the
+            // parts that move.
+            ASSERT_FALSE (fixture.dirty.isEmpty());
+            EXPECT_TRUE (fixture.dirty.intersects (meter));
             auto visualizerArea = 0;
             for (const auto& area : fixture.dirty)
             {
@@ -414,6 +417,7 @@ TEST (EditorPaint, TicksRepaintOnlyWhatTheDisplaysChange)
                 visualizerArea +=
                     area.getIntersection (visualizer).getWidth() * area.getIntersection (visualizer).getHeight();
             }
+            EXPECT_GT (visualizerArea, 0);
             EXPECT_LT (visualizerArea, visualizer.getWidth() * visualizer.getHeight() * 9 / 10);
             fixture.paintDirty();
         }

@@ -7,18 +7,6 @@ using namespace testing_support;
 
 namespace
 {
-juce::MemoryBlock saveState (QuorvaleFXProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
-void loadState (QuorvaleFXProcessor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation (block.getData(), (int) block.getSize());
-}
-
 // A chunk as an older release wrote it: the tree without "stateVersion".
 juce::MemoryBlock legacyChunk (std::initializer_list<std::pair<const char*, float>> params)
 {
@@ -33,8 +21,6 @@ juce::MemoryBlock legacyChunk (std::initializer_list<std::pair<const char*, floa
     juce::AudioProcessor::copyXmlToBinary (root, block);
     return block;
 }
-
-juce::String describe (QuorvaleFXProcessor& processor) { return describeState (processor); }
 } // namespace
 
 TEST (HostState, RoundTripKeepsEveryValueAndRootProperty)
@@ -60,7 +46,8 @@ TEST (HostState, RoundTripKeepsEveryValueAndRootProperty)
 
     QuorvaleFXProcessor target;
     loadState (target, chunk);
-    EXPECT_EQ (describe (target), describe (source).replace ("somethingNewer=kept;", "somethingNewer=kept;stateVersion=2;"));
+    EXPECT_EQ (describeState (target),
+               describeState (source).replace ("somethingNewer=kept;", "somethingNewer=kept;stateVersion=2;"));
     EXPECT_EQ (getParameter (target, "glut_pitch_b"), -7.5f);
     EXPECT_EQ (target.apvts.state["stateVersion"].toString(), "2");
 }
@@ -74,11 +61,11 @@ TEST (HostState, LegacyStatesResetTheFiltersOnlyForAlgorithmsOtherThanTheFirst)
         float hpf, lpf, reso;
     };
     const Case cases[] = {
-        { "algorithm 3", { { "algorithm", 3 }, { "hpf", 400 }, { "lpf", 3000 }, { "reso", 1.3f } }, 20, 20000, 0.707f },
-        { "algorithm 0", { { "algorithm", 0 }, { "hpf", 400 }, { "lpf", 3000 }, { "reso", 1.3f } }, 400, 3000, 1.3f },
-        { "no algorithm", { { "hpf", 400 }, { "lpf", 3000 }, { "reso", 1.3f } }, 400, 3000, 1.3f },
-        { "algorithm 0.9 truncates", { { "algorithm", 0.9f }, { "hpf", 400 } }, 400, 20000, 0.707f },
-        { "hpf missing", { { "algorithm", 5 }, { "lpf", 3000 } }, 20, 20000, 0.707f },
+        {"algorithm 3", {{"algorithm", 3}, {"hpf", 400}, {"lpf", 3000}, {"reso", 1.3f}}, 20, 20000, 0.707f},
+        {"algorithm 0", {{"algorithm", 0}, {"hpf", 400}, {"lpf", 3000}, {"reso", 1.3f}}, 400, 3000, 1.3f},
+        {"no algorithm", {{"hpf", 400}, {"lpf", 3000}, {"reso", 1.3f}}, 400, 3000, 1.3f},
+        {"algorithm 0.9 truncates", {{"algorithm", 0.9f}, {"hpf", 400}}, 400, 20000, 0.707f},
+        {"hpf missing", {{"algorithm", 5}, {"lpf", 3000}}, 20, 20000, 0.707f},
     };
 
     for (const auto& c : cases)
@@ -136,7 +123,7 @@ TEST (HostState, ChunksThatAreNotOursChangeNothing)
     QuorvaleFXProcessor processor;
     setParameter (processor, "mix", 0.6f);
     processor.apvts.state.setProperty ("presetName", "Mine", nullptr);
-    const auto before = describe (processor);
+    const auto before = describeState (processor);
     const auto good = saveState (processor);
 
     const auto withBytes = [] (const juce::MemoryBlock& block, std::function<void (juce::MemoryBlock&)> change)
@@ -151,29 +138,29 @@ TEST (HostState, ChunksThatAreNotOursChangeNothing)
     juce::AudioProcessor::copyXmlToBinary (preset, presetChunk);
 
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
-        { "empty", juce::MemoryBlock() },
-        { "8 bytes", juce::MemoryBlock (good.getData(), 8) },
-        { "wrong magic", withBytes (good, [] (auto& b) { static_cast<char*> (b.getData())[0] = 'X'; }) },
-        { "zero length", withBytes (good, [] (auto& b) { std::memset (static_cast<char*> (b.getData()) + 4, 0, 4); }) },
-        { "negative length",
-          withBytes (good, [] (auto& b) { std::memset (static_cast<char*> (b.getData()) + 4, 0xff, 4); }) },
-        { "truncated XML", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
-        { "not XML", withBytes (good, [] (auto& b) { std::memset (static_cast<char*> (b.getData()) + 8, '#', 40); }) },
-        { "a preset document", presetChunk },
-        { "random bytes",
-          withBytes (juce::MemoryBlock (4096, true),
-                     [] (auto& b)
-                     {
-                         juce::Random random (3);
-                         for (size_t i = 0; i < b.getSize(); ++i)
-                             static_cast<juce::uint8*> (b.getData())[i] = (juce::uint8) random.nextInt (256);
-                     }) },
+        {"empty", juce::MemoryBlock()},
+        {"8 bytes", juce::MemoryBlock (good.getData(), 8)},
+        {"wrong magic", withBytes (good, [] (auto& b) { static_cast<char*> (b.getData())[0] = 'X'; })},
+        {"zero length", withBytes (good, [] (auto& b) { std::memset (static_cast<char*> (b.getData()) + 4, 0, 4); })},
+        {"negative length",
+         withBytes (good, [] (auto& b) { std::memset (static_cast<char*> (b.getData()) + 4, 0xff, 4); })},
+        {"truncated XML", juce::MemoryBlock (good.getData(), good.getSize() / 2)},
+        {"not XML", withBytes (good, [] (auto& b) { std::memset (static_cast<char*> (b.getData()) + 8, '#', 40); })},
+        {"a preset document", presetChunk},
+        {"random bytes", withBytes (juce::MemoryBlock (4096, true),
+                                    [] (auto& b)
+                                    {
+                                        juce::Random random (3);
+                                        for (size_t i = 0; i < b.getSize(); ++i)
+                                            static_cast<juce::uint8*> (b.getData())[i] =
+                                                (juce::uint8) random.nextInt (256);
+                                    })},
     };
 
     for (const auto& [what, chunk] : cases)
     {
         loadState (processor, chunk);
-        EXPECT_EQ (describe (processor), before) << what;
+        EXPECT_EQ (describeState (processor), before) << what;
     }
 }
 

@@ -13,13 +13,6 @@ namespace
 class HostStateThreads : public preset_testing::UserPresetFolderTest
 {
 };
-
-juce::MemoryBlock saveState (QuorvaleFXProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
 } // namespace
 
 TEST_F (HostStateThreads, StateCallsOnAWorkerWhileTheEditorLoadsPresetsTogglesAbAndTicks)
@@ -27,7 +20,7 @@ TEST_F (HostStateThreads, StateCallsOnAWorkerWhileTheEditorLoadsPresetsTogglesAb
     auto& plugin = *processor;
     set ("mix", 0.9f);
     set ("algorithm", 5.0f);
-    const auto other = saveState (plugin);
+    const auto other = testing_support::saveState (plugin);
     set ("mix", 0.2f);
     set ("algorithm", 2.0f);
 
@@ -37,21 +30,23 @@ TEST_F (HostStateThreads, StateCallsOnAWorkerWhileTheEditorLoadsPresetsTogglesAb
     std::atomic<bool> editorDone{false};
     std::atomic<int> workerRounds{0};
 
-    // The host's worker: saves, restores another state, restores its own.
+    // The host's worker: saves, restores another state, restores its own,
+    // for as long as the editor is busy.
     std::thread worker (
         [&]
         {
-            while (!editorDone.load() || workerRounds.load() < 20)
+            while (!editorDone.load())
             {
-                const auto mine = saveState (plugin);
-                plugin.setStateInformation (other.getData(), (int) other.getSize());
-                plugin.setStateInformation (mine.getData(), (int) mine.getSize());
+                const auto mine = testing_support::saveState (plugin);
+                testing_support::loadState (plugin, other);
+                testing_support::loadState (plugin, mine);
                 ++workerRounds;
             }
         });
 
-    // Meanwhile the user works in the editor on the message thread.
-    for (int i = 0; i < 120; ++i)
+    // Meanwhile the user works in the editor on the message thread, until
+    // the worker has made at least 20 rounds of state calls alongside.
+    for (int i = 0; i < 120 || workerRounds.load() < 20; ++i)
     {
         content.stepPreset (i % 3 == 0 ? -1 : 1);
         content.abButton.onClick();
@@ -83,5 +78,4 @@ TEST_F (HostStateThreads, StateCallsOnAWorkerWhileTheEditorLoadsPresetsTogglesAb
     content.timerCallback();
     EXPECT_EQ (content.presetNameButton.getButtonText(), manager().getCurrentPresetName());
     EXPECT_EQ (content.abButton.getButtonText(), manager().isB ? "B" : "A");
-    EXPECT_GE (workerRounds.load(), 20);
 }

@@ -13,67 +13,6 @@ using namespace testing_support;
 
 namespace
 {
-
-std::string repeated (const std::string& text, int count)
-{
-    std::string result;
-    result.reserve (text.size() * (size_t) count);
-    for (int i = 0; i < count; ++i)
-        result += text;
-    return result;
-}
-
-struct HostileDocument
-{
-    const char* what;
-    std::string text;
-};
-
-// Documents whose root is `root` (with the attributes a listed preset needs)
-// and which hold one hostile construct each. "../outside.dtd" names a file
-// beside the preset folder, which the preset tests create.
-std::vector<HostileDocument> hostileDocuments (const std::string& root)
-{
-    const auto open = "<" + root + " name=\"Hostile\" category=\"Ambient\">";
-    const auto close = "</" + root + ">";
-    const auto param = std::string ("<PARAM id=\"mix\" value=\"0.9\"/>");
-
-    std::string laughs = "<!DOCTYPE " + root + " [<!ENTITY l0 \"lol\">";
-    for (int i = 1; i < 10; ++i)
-        laughs +=
-            "<!ENTITY l" + std::to_string (i) + " \"" + repeated ("&l" + std::to_string (i - 1) + ";", 10) + "\">";
-    laughs += "]>" + open + "&l9;" + close;
-
-    return {
-        {"entity that refers to itself", "<!DOCTYPE " + root + " [<!ENTITY a \"&a;\">]><" + root +
-                                             " name=\"&a;\" category=\"Ambient\">" + param + close},
-        {"entity used thousands of times",
-         "<!DOCTYPE " + root + " [<!ENTITY e \"0123456789\">]>" + open + repeated ("&e;", 20000) + param + close},
-        {"nested entity expansion", laughs},
-        {"&amp; a million times", open + "<PARAM id=\"x\" value=\"" + repeated ("&amp;", 1000000) + "\"/>" + close},
-        {"processing instruction and text inside an element", open + "<?x?>b" + param + close},
-        {"deep nesting", open + repeated ("<a>", 50000) + repeated ("</a>", 50000) + close},
-        {"a million unknown children", open + repeated ("<x/>", 1000000) + close},
-        {"two hundred thousand unknown children", open + repeated ("<x/>", 200000) + close},
-        {"malformed UTF-8 in a closing tag", open + "<PARAM id=\"mix\" value=\"0.9\"></PARAM\xf0>" + close},
-        {"UTF-8 cut off at the end", open + param + "\xe3\x81"},
-        {"SYSTEM entity naming another file", "<!DOCTYPE " + root + " SYSTEM \"../outside.dtd\"><" + root +
-                                                  " name=\"&leak;\" category=\"Ambient\">" + param + close},
-        {"parameter entity naming another file", "<!DOCTYPE " + root +
-                                                     " [<!ENTITY % p SYSTEM \"../outside.dtd\"> %p;]><" + root +
-                                                     " name=\"&leak;\" category=\"Ambient\">" + param + close},
-        {"SYSTEM entity naming a device", "<!DOCTYPE " + root + " [<!ENTITY z SYSTEM \"/dev/zero\">]><" + root +
-                                              " name=\"&z;\" category=\"Ambient\">" + param + close},
-        {"two value attributes on one PARAM", open + "<PARAM id=\"mix\" value=\"0.9\" value=\"0.1\"/>" + close},
-        {"CDATA section", open + "<![CDATA[x]]>" + param + close},
-        {"binary property with a negative length",
-         "<" + root + " name=\"Hostile\" category=\"Ambient\" base64:x=\"-1.25\">" + param + close},
-        {"binary noise", std::string ("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
-    };
-}
-
-juce::MemoryBlock chunkOf (const std::string& xmlText) { return binaryXmlChunk (xmlText.data(), xmlText.size()); }
-
 // Every parameter value and root property, and the number of children.
 juce::String describe (QuorvaleFXProcessor& processor)
 {
@@ -138,23 +77,25 @@ TEST (HostileInput, StateChunksChangeNothingAndLeaveThePlugInWorking)
     processor.apvts.state.setProperty ("presetName", "Mine", nullptr);
     const auto before = describe (processor);
 
+    // What the state it saves gives in another processor, before any of this.
+    QuorvaleFXProcessor reference;
+    loadState (reference, saveState (processor));
+    const auto reloaded = describe (reference);
+
     for (const auto& [what, text] : hostileDocuments ("PARAMS"))
     {
         SCOPED_TRACE (what);
         {
             const HangGuard guard (what);
-            const auto chunk = chunkOf (text);
-            processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+            loadState (processor, binaryXmlChunk (text));
         }
         EXPECT_EQ (describe (processor), before);
         EXPECT_TRUE (rendersFiniteAudio (processor));
 
         // The state it saves still loads back elsewhere.
-        juce::MemoryBlock saved;
-        processor.getStateInformation (saved);
         QuorvaleFXProcessor other;
-        other.setStateInformation (saved.getData(), (int) saved.getSize());
-        EXPECT_EQ (describe (other), before.replace ("presetName=Mine;", "presetName=Mine;stateVersion=2;"));
+        loadState (other, saveState (processor));
+        EXPECT_EQ (describe (other), reloaded);
     }
 }
 

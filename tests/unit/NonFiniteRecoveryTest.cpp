@@ -271,17 +271,21 @@ TEST (NonFiniteRecovery, ClearBringsBackARecordThatHoldsNonFiniteValues)
         auto at = -1;
         EXPECT_TRUE (identical (fromPoisoned, fromTwin, at)) << describe (c) << ": first differs at sample " << at;
         EXPECT_FALSE (limited) << describe (c);
-        EXPECT_GT (fromPoisoned.getRMSLevel (0, 0, blockSize), 0.01f) << describe (c) << ": the next block";
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_GT (fromPoisoned.getRMSLevel (ch, 0, blockSize), 0.01f) << describe (c) << ": the next block";
 
-        // Left to play with bad state, the record silences the output; a clear
-        // brings it back in the next block.
+        // Left to play with bad state, the record makes the limiter silence
+        // the output; a clear brings it back in the next block.
         poisonRecord (engineOf (*poisoned, c), c.algorithm, notANumber);
-        render (*poisoned, before, blockSize);
+        renderWatchingTheLimiter (*poisoned, before, limited);
+        EXPECT_TRUE (limited) << describe (c) << ": bad state reached the output";
         poisoned->clearRequested = true;
         const auto recovered = renderWatchingTheLimiter (*poisoned, after, limited);
         EXPECT_FALSE (limited) << describe (c) << " after playing with bad state";
         EXPECT_TRUE (allFinite (recovered));
-        EXPECT_GT (recovered.getRMSLevel (0, 0, blockSize), 0.01f) << describe (c) << " after playing with bad state";
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_GT (recovered.getRMSLevel (ch, 0, blockSize), 0.01f)
+                << describe (c) << " after playing with bad state";
     }
 }
 

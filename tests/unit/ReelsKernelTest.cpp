@@ -295,9 +295,12 @@ TEST (ReelsKernel, TurningWowAndFlutterBendsThePitchWithoutAJump)
         }
     }
 
-    EXPECT_GE (lowest, 0.8f);
-    EXPECT_LE (highest, 1.2f);
+    // Full wow and flutter bend by up to 5.5 %; the glide adds a little while
+    // the depths change (about 6 % in all here).
+    EXPECT_GE (lowest, 0.92f);
+    EXPECT_LE (highest, 1.08f);
     EXPECT_LT (lowest, 0.97f) << "the pitch does swing";
+    EXPECT_GT (highest, 1.03f) << "the pitch does swing";
 }
 
 TEST (ReelsKernel, WowSwingsAToneByFourPercentEitherWayThroughTheProcessor)

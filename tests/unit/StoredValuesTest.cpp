@@ -9,23 +9,6 @@ using namespace testing_support;
 
 namespace
 {
-juce::MemoryBlock chunkOf (const juce::String& xmlText)
-{
-    return binaryXmlChunk (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
-}
-
-void loadState (QuorvaleFXProcessor& processor, const juce::MemoryBlock& chunk)
-{
-    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
-}
-
-juce::MemoryBlock saveState (QuorvaleFXProcessor& processor)
-{
-    juce::MemoryBlock chunk;
-    processor.getStateInformation (chunk);
-    return chunk;
-}
-
 std::map<juce::String, float> parameterValues (QuorvaleFXProcessor& processor)
 {
     std::map<juce::String, float> values;
@@ -89,11 +72,13 @@ TEST (StoredValues, StateValuesThatAreNoNumberReadAsZeroAndAreSavedAsNumbers)
         SCOPED_TRACE (c.text);
         QuorvaleFXProcessor processor;
         setParameter (processor, "mix", 0.6f);
-        loadState (processor, chunkOf ("<PARAMS stateVersion=\"2\"><PARAM id=\"mix\" value=\"" + c.text +
-                                       "\"/><PARAM id=\"hpf\" value=\"" + c.text + "\"/></PARAMS>"));
+        loadState (processor, binaryXmlChunk ("<PARAMS stateVersion=\"2\"><PARAM id=\"mix\" value=\"" + c.text +
+                                              "\"/><PARAM id=\"hpf\" value=\"" + c.text + "\"/></PARAMS>"));
 
         EXPECT_FLOAT_EQ (getParameter (processor, "mix"), c.inState);
-        EXPECT_GE (getParameter (processor, "hpf"), 20.0f);
+        // hpf's range (20 to 5000) lies above every value here but the
+        // largest, which passes its top.
+        EXPECT_FLOAT_EQ (getParameter (processor, "hpf"), c.inState >= 1.0f ? 5000.0f : 20.0f);
 
         // Saved again, every value is a number that reads back the same.
         const auto saved = saveState (processor);
@@ -119,8 +104,8 @@ TEST (StoredValues, LegacyAlgorithmIsRangeCheckedBeforeAnyConversion)
     {
         SCOPED_TRACE (text);
         QuorvaleFXProcessor processor;
-        loadState (processor, chunkOf (juce::String ("<PARAMS><PARAM id=\"algorithm\" value=\"") + text +
-                                       "\"/><PARAM id=\"hpf\" value=\"400\"/></PARAMS>"));
+        loadState (processor, binaryXmlChunk (juce::String ("<PARAMS><PARAM id=\"algorithm\" value=\"") + text +
+                                              "\"/><PARAM id=\"hpf\" value=\"400\"/></PARAMS>"));
         EXPECT_NEAR (getParameter (processor, "hpf"), resetsFilters ? 20.0f : 400.0f, 1.0e-3f);
         EXPECT_EQ (getParameter (processor, "algorithm"), algorithm);
         EXPECT_EQ ((int) processor.apvts.state["stateVersion"], 2);
@@ -138,8 +123,9 @@ TEST (StoredValues, StoredScaleThatIsNoFiniteNumberCountsAsAbsent)
     {
         SCOPED_TRACE (text);
         QuorvaleFXProcessor processor;
-        loadState (processor, chunkOf ("<PARAMS stateVersion=\"2\" uiScale=\"" + text +
-                                       "\" wetOnlyLock=\"-2147483648\"><PARAM id=\"mix\" value=\"0.5\"/></PARAMS>"));
+        loadState (processor,
+                   binaryXmlChunk ("<PARAMS stateVersion=\"2\" uiScale=\"" + text +
+                                   "\" wetOnlyLock=\"-2147483648\"><PARAM id=\"mix\" value=\"0.5\"/></PARAMS>"));
         EXPECT_EQ (processor.apvts.state.hasProperty ("uiScale"), kept);
         EXPECT_TRUE ((bool) processor.apvts.state["wetOnlyLock"]);
         EXPECT_FLOAT_EQ (getParameter (processor, "mix"), 0.5f);
@@ -153,9 +139,9 @@ TEST (StoredValues, DuplicateIdsInAStateLetTheLastOneWinOnEveryPath)
 {
     // A legacy state: the migration reads "algorithm", the keep-current step
     // looks for "drift", JUCE installs the values; all must agree.
-    const auto chunk = chunkOf (R"(<PARAMS><PARAM id="algorithm" value="0"/><PARAM id="mix" value="0.2"/>)"
-                                R"(<PARAM id="hpf" value="400"/><PARAM id="algorithm" value="3"/>)"
-                                R"(<PARAM id="mix" value="0.7"/><OTHER id="mix" value="0.9"/></PARAMS>)");
+    const auto chunk = binaryXmlChunk (R"(<PARAMS><PARAM id="algorithm" value="0"/><PARAM id="mix" value="0.2"/>)"
+                                       R"(<PARAM id="hpf" value="400"/><PARAM id="algorithm" value="3"/>)"
+                                       R"(<PARAM id="mix" value="0.7"/><OTHER id="mix" value="0.9"/></PARAMS>)");
 
     QuorvaleFXProcessor first;
     setParameter (first, "drift", 0.4f);
@@ -191,9 +177,9 @@ TEST_F (StoredPresetValuesTest, PresetValuesThatAreNoNumberAreSkipped)
                             c.text + "\"/></QuorvalePreset>");
         ASSERT_NE (root, nullptr);
         manager().applyPresetXml (*root);
-        // Only texts that are numbers are read the plain way here.
-        const auto expected = c.presetSkips ? 0.5f : juce::jlimit (0.0f, 1.0f, (float) c.text.getDoubleValue());
-        EXPECT_FLOAT_EQ (value ("mix"), expected);
+        // A value a preset does not skip reads as it does in a state; a
+        // skipped one leaves the earlier PARAM's value.
+        EXPECT_FLOAT_EQ (value ("mix"), c.presetSkips ? 0.5f : c.inState);
     }
 }
 

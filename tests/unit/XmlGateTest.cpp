@@ -1,4 +1,5 @@
 #include "engine/XmlGate.h"
+#include "ChunkDocuments.h"
 
 #include <gtest/gtest.h>
 
@@ -6,23 +7,11 @@ namespace
 {
 bool accepts (const std::string& text) { return XmlGate::accepts (text.data(), text.size()); }
 
-std::string nested (int depth)
-{
-    std::string text;
-    for (int i = 0; i < depth; ++i)
-        text += "<a>";
-    for (int i = 0; i < depth; ++i)
-        text += "</a>";
-    return text;
-}
+using testing_support::repeated;
 
-std::string withChildren (int count)
-{
-    std::string text = "<PARAMS>";
-    for (int i = 0; i < count; ++i)
-        text += "<x/>";
-    return text + "</PARAMS>";
-}
+std::string nested (int depth) { return repeated ("<a>", depth) + repeated ("</a>", depth); }
+
+std::string withChildren (int count) { return "<PARAMS>" + repeated ("<x/>", count) + "</PARAMS>"; }
 
 std::string withAttributes (int count)
 {
