@@ -74,47 +74,35 @@ void Content::scatterSpores()
 
 void Content::stepPreset (int direction)
 {
-    const juce::ScopedLock stateGuard (processor.stateLock);
-    auto& presets = processor.presetManager;
-    const auto count = presets.presets.size();
-
-    if (count != 0)
-    {
-        const auto current = presets.getCurrentPresetIndex();
-        int target;
-        if (direction < 0)
-            target = current < 0 ? count - 1 : (current - 1 + count) % count;
-        else
-            target = current < 0 ? 0 : (current + 1) % count;
-
-        presets.loadPreset (target);
-    }
-
+    processor.presetManager.stepPreset (direction < 0 ? -1 : 1);
     refreshPresetDisplay();
 }
 
 void Content::showPresetMenu()
 {
-    const juce::ScopedLock stateGuard (processor.stateLock);
-    auto& presets = processor.presetManager;
-    presets.scanPresets();
-    const auto current = presets.getCurrentPresetIndex();
-
     juce::PopupMenu menu;
     menu.setLookAndFeel (&laf);
 
-    for (const auto& category : getPresetCategories())
+    // The list is read under the state lock; the menu opens without it.
     {
-        juce::PopupMenu subMenu;
-        for (int i = 0; i < presets.presets.size(); ++i)
-        {
-            const auto& entry = presets.presets.getReference (i);
-            if (entry.category == category)
-                subMenu.addItem (i + 1, entry.isFactory ? entry.name : entry.name + " [user]", true, i == current);
-        }
+        const juce::ScopedLock stateGuard (processor.stateLock);
+        auto& presets = processor.presetManager;
+        presets.scanPresets();
+        const auto current = presets.getCurrentPresetIndex();
 
-        if (subMenu.getNumItems() > 0)
-            menu.addSubMenu (category, subMenu, true);
+        for (const auto& category : getPresetCategories())
+        {
+            juce::PopupMenu subMenu;
+            for (int i = 0; i < presets.presets.size(); ++i)
+            {
+                const auto& entry = presets.presets.getReference (i);
+                if (entry.category == category)
+                    subMenu.addItem (i + 1, entry.isFactory ? entry.name : entry.name + " [user]", true, i == current);
+            }
+
+            if (subMenu.getNumItems() > 0)
+                menu.addSubMenu (category, subMenu, true);
+        }
     }
 
     juce::Component::SafePointer<Content> safeThis (this);

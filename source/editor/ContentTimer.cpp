@@ -29,7 +29,6 @@ void Content::parentHierarchyChanged() { visibilityChanged(); }
 
 void Content::timerCallback()
 {
-    const juce::ScopedLock stateGuard (processor.stateLock);
     const auto& apvts = processor.apvts;
     const auto algorithmA = (int) apvts.getRawParameterValue ("algorithm")->load();
     const auto algorithmB = (int) apvts.getRawParameterValue ("algorithm_b")->load() - 1;
@@ -58,11 +57,19 @@ void Content::timerCallback()
         presetNameButton.setButtonText (presetName);
     }
 
-    const juce::String abText (processor.presetManager.isB ? "B" : "A");
+    // The live tree and the compare store may be replaced by a host's state
+    // call on another thread: read under the state lock, for no longer.
+    auto isB = false, lock = false;
+    {
+        const juce::ScopedLock stateGuard (processor.stateLock);
+        isB = processor.presetManager.isB;
+        lock = (bool) apvts.state.getProperty ("wetOnlyLock", false);
+    }
+
+    const juce::String abText (isB ? "B" : "A");
     if (abButton.getButtonText() != abText)
         abButton.setButtonText (abText);
 
-    const auto lock = (bool) apvts.state.getProperty ("wetOnlyLock", false);
     if (lock != lockButton.getToggleState())
         lockButton.setToggleState (lock, juce::dontSendNotification);
 

@@ -19,11 +19,13 @@ QuorvaleFXEditor::QuorvaleFXEditor (QuorvaleFXProcessor& processorToUse)
     addAndMakeVisible (content);
     content.setBounds (0, 0, designWidth, designHeight);
 
-    const juce::ScopedLock stateGuard (processor.stateLock);
-
     // Read before the editor gets any size: every resize below stores a new
     // scale and would otherwise overwrite the one the project brought.
-    const auto storedScale = (float) static_cast<double> (processor.apvts.state.getProperty (uiScaleProperty, 1.0));
+    auto storedScale = 1.0f;
+    {
+        const juce::ScopedLock stateGuard (processor.stateLock);
+        storedScale = (float) static_cast<double> (processor.apvts.state.getProperty (uiScaleProperty, 1.0));
+    }
     const auto scale = juce::jlimit (minimumScale, maximumScale, storedScale);
 
     setResizable (true, true);
@@ -52,9 +54,10 @@ void QuorvaleFXEditor::paint (juce::Graphics& g)
 
 void QuorvaleFXEditor::resized()
 {
-    const juce::ScopedLock stateGuard (processor.stateLock);
     const auto scale = (float) getWidth() / (float) designWidth;
     content.setTransform (juce::AffineTransform::scale (scale));
+
+    const juce::ScopedLock stateGuard (processor.stateLock);
     processor.apvts.state.setProperty (uiScaleProperty, (double) scale, nullptr);
 }
 
