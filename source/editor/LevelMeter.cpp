@@ -34,10 +34,24 @@ LevelMeter::Geometry LevelMeter::getGeometry() const noexcept
     const auto barsHeight = juce::jmax (innerHeight - 5.0f, 0.0f);
     const auto top = lampArea + 4.5f;
     const auto barWidth = (barsWidth - 3.0f) / 2.0f;
-    return {lampArea,
-            juce::jmin (lampArea, 17.0f),
-            {4.5f, top, barWidth, barsHeight},
-            {barWidth + 7.5f, top, barWidth, barsHeight}};
+    return {lampArea,  juce::jmin (lampArea, 17.0f),      {2.0f, lampArea + 2.0f, innerWidth, innerHeight},
+            barsWidth, {4.5f, top, barWidth, barsHeight}, {barWidth + 7.5f, top, barWidth, barsHeight}};
+}
+
+std::optional<float> LevelMeter::barTopOf (juce::Rectangle<float> bar, float level) noexcept
+{
+    const auto p = scalePosition (level);
+    if (!(p >= 0.0f && p > 0.003f))
+        return std::nullopt;
+    return bar.getBottom() - bar.getHeight() * p;
+}
+
+std::optional<float> LevelMeter::holdMarkYOf (juce::Rectangle<float> bar, float hold) noexcept
+{
+    const auto p = scalePosition (hold);
+    if (!(p >= 0.0f && p > 0.01f))
+        return std::nullopt;
+    return bar.getBottom() - p * bar.getHeight();
 }
 
 void LevelMeter::paint (juce::Graphics& g)
@@ -52,12 +66,10 @@ void LevelMeter::paint (juce::Graphics& g)
     drawLamp (g, {0.0f, 0.0f, w, oscHeight}, "OSC", oscillationLamp, Palette::orange);
     drawLamp (g, {0.0f, oscHeight, w, lampArea - oscHeight}, "LIM", limiterLamp, Palette::orangeLight);
 
-    const auto innerWidth = juce::jmax (w - 4.0f, 0.0f);
-    const auto innerHeight = juce::jmax ((float) getHeight() - lampArea - 4.0f, 0.0f);
     g.setColour (Palette::panel);
-    g.fillRoundedRectangle (2.0f, lampArea + 2.0f, innerWidth, innerHeight, 3.0f);
+    g.fillRoundedRectangle (geometry.panel, 3.0f);
 
-    const auto barsWidth = juce::jmax (innerWidth - 5.0f, 0.0f);
+    const auto barsWidth = geometry.barsWidth;
     const auto barsHeight = geometry.leftBar.getHeight();
     const auto top = geometry.leftBar.getY();
 
@@ -111,25 +123,16 @@ void LevelMeter::repaintBarChange (juce::Rectangle<float> bar, float levelBefore
 
     // The top of a bar (its bottom when none is drawn): the bar changes
     // between the old top and the new, rounded corners included.
-    const auto topOf = [&] (float level)
-    {
-        const auto p = scalePosition (level);
-        return p >= 0.0f && p > 0.003f ? bottom - bar.getHeight() * p : bottom;
-    };
-    const auto topBefore = topOf (levelBefore), topNow = topOf (levelNow);
+    const auto topBefore = barTopOf (bar, levelBefore).value_or (bottom);
+    const auto topNow = barTopOf (bar, levelNow).value_or (bottom);
     if (!juce::exactlyEqual (topBefore, topNow))
         repaint (area (topBefore, topNow));
 
-    const auto markOf = [&] (float hold)
-    {
-        const auto p = scalePosition (hold);
-        return p >= 0.0f && p > 0.01f ? bottom - p * bar.getHeight() : -1.0e6f;
-    };
     if (!juce::exactlyEqual (holdBefore, holdNow))
     {
-        for (const auto y : {markOf (holdBefore), markOf (holdNow)})
-            if (y > -1.0e5f)
-                repaint (area (y - 1.0f, y + 1.0f));
+        for (const auto hold : {holdBefore, holdNow})
+            if (const auto y = holdMarkYOf (bar, hold))
+                repaint (area (*y - 1.0f, *y + 1.0f));
     }
 }
 
@@ -160,10 +163,8 @@ void LevelMeter::drawBar (juce::Graphics& g, juce::Rectangle<float> area, float 
 {
     const auto bottom = area.getBottom();
 
-    const auto p = scalePosition (level);
-    if (p >= 0.0f && p > 0.003f)
+    if (const auto top = barTopOf (area, level))
     {
-        const auto top = bottom - area.getHeight() * p;
         // Both bars share one vertical gradient over the bar area; it is
         // made again only when that area moves.
         if (!juce::exactlyEqual (area.getY(), barGradientArea.getY()) ||
@@ -175,13 +176,12 @@ void LevelMeter::drawBar (juce::Graphics& g, juce::Rectangle<float> area, float 
             barGradientArea = area;
         }
         g.setGradientFill (barGradient);
-        g.fillRoundedRectangle (area.getX(), top, area.getWidth(), juce::jmax (bottom - top, 0.0f), 1.5f);
+        g.fillRoundedRectangle (area.getX(), *top, area.getWidth(), juce::jmax (bottom - *top, 0.0f), 1.5f);
     }
 
-    const auto ph = scalePosition (hold);
-    if (ph >= 0.0f && ph > 0.01f)
+    if (const auto markY = holdMarkYOf (area, hold))
     {
         g.setColour (hold > 0.95f ? Palette::orangeLight : Palette::accentDark);
-        g.fillRect (area.getX(), bottom - ph * area.getHeight() - 1.0f, area.getWidth(), 2.0f);
+        g.fillRect (area.getX(), *markY - 1.0f, area.getWidth(), 2.0f);
     }
 }

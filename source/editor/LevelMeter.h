@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 // Two lamps ("OSC", "LIM") above a pair of peak bars on a -48..0 dB scale.
 // Holds no logic: the content's timer writes the fields and asks it to
 // repaint what changed. It paints itself opaque, so nothing behind it is
@@ -40,10 +42,20 @@ private:
     struct Geometry
     {
         float lampArea, oscHeight;
+        juce::Rectangle<float> panel; // behind the bars and their ticks
+        float barsWidth;              // both bars and the gap between them
         juce::Rectangle<float> leftBar, rightBar;
     };
 
     Geometry getGeometry() const noexcept;
+
+    // Where a bar's top is drawn for a level; none when the level draws no
+    // bar.
+    static std::optional<float> barTopOf (juce::Rectangle<float> bar, float level) noexcept;
+    // The centre of the 2 unit high hold mark for a hold level; none when no
+    // mark is drawn.
+    static std::optional<float> holdMarkYOf (juce::Rectangle<float> bar, float hold) noexcept;
+
     void repaintBarChange (juce::Rectangle<float> bar, float levelBefore, float levelNow, float holdBefore,
                            float holdNow);
 

@@ -20,4 +20,7 @@ struct Palette
     static inline const juce::Colour accentTint{0x142b8a7e};
     static inline const juce::Colour track{0xffe9ecef};
     static inline const juce::Colour textMuted{0xff868e96};
+
+    // A colour given as 0xrrggbb, at an opacity from 0 to 1.
+    static juce::Colour rgbAt (juce::uint32 rgb, float alpha) { return juce::Colour (rgb).withAlpha (alpha); }
 };

@@ -1,7 +1,6 @@
 #include "TileMask.h"
 
 #include <cmath>
-#include <limits>
 
 void TileMask::setSize (int widthInPixels, int heightInPixels)
 {
@@ -10,23 +9,19 @@ void TileMask::setSize (int widthInPixels, int heightInPixels)
     columns = (width + tileSize - 1) / tileSize;
     rows = (height + tileSize - 1) / tileSize;
     tiles.assign ((size_t) (columns * rows), 0);
-    spans.resize ((size_t) rows);
     numMarked = 0;
-    spansValid = false;
 }
 
 void TileMask::clear()
 {
     std::fill (tiles.begin(), tiles.end(), (juce::uint8) 0);
     numMarked = 0;
-    spansValid = false;
 }
 
 void TileMask::markAll()
 {
     std::fill (tiles.begin(), tiles.end(), (juce::uint8) 1);
     numMarked = columns * rows;
-    spansValid = false;
 }
 
 void TileMask::include (const TileMask& other)
@@ -41,7 +36,6 @@ void TileMask::include (const TileMask& other)
         tiles[i] |= other.tiles[i];
         numMarked += tiles[i] != 0 ? 1 : 0;
     }
-    spansValid = false;
 }
 
 void TileMask::mark (juce::Rectangle<int> pixels)
@@ -61,7 +55,6 @@ void TileMask::mark (juce::Rectangle<int> pixels)
             tile = 1;
         }
     }
-    spansValid = false;
 }
 
 void TileMask::mark (juce::Rectangle<float> pixels)
@@ -91,34 +84,22 @@ bool TileMask::intersects (juce::Rectangle<int> pixels) const noexcept
     return false;
 }
 
-void TileMask::rebuildSpans() const
+template <typename IsMarked, typename Fn>
+void TileMask::forEachRun (int row, int c0, int c1, IsMarked&& isMarked, Fn&& fn) const
 {
-    for (int r = 0; r < rows; ++r)
+    for (auto c = c0; c <= c1;)
     {
-        auto& rowSpans = spans[(size_t) r];
-        rowSpans.clear();
-        for (int c = 0; c < columns;)
+        if (!isMarked (row * columns + c))
         {
-            if (tiles[(size_t) (r * columns + c)] == 0)
-            {
-                ++c;
-                continue;
-            }
-
-            const auto start = c;
-            while (c < columns && tiles[(size_t) (r * columns + c)] != 0)
-                ++c;
-            rowSpans.push_back ({start * tileSize, juce::jmin (c * tileSize, width)});
+            ++c;
+            continue;
         }
-    }
-    spansValid = true;
-}
 
-const std::vector<TileMask::Span>& TileMask::getSpans (int pixelRow) const noexcept
-{
-    if (!spansValid)
-        rebuildSpans();
-    return spans[(size_t) (pixelRow / tileSize)];
+        const auto first = c;
+        while (c <= c1 && isMarked (row * columns + c))
+            ++c;
+        fn (first, c);
+    }
 }
 
 void TileMask::stackRun (std::vector<juce::Rectangle<int>>& into, juce::Rectangle<int> run) const
@@ -146,8 +127,7 @@ void TileMask::getCover (std::vector<juce::Rectangle<int>>& result, int maxRecta
     if (numMarked == 0)
         return;
 
-    if (!spansValid)
-        rebuildSpans();
+    const auto isMarked = [this] (int index) { return tiles[(size_t) index] != 0; };
 
     // Runs of each tile row, merged across gaps of up to `gap` pixels; rows
     // with equal runs stack into one rectangle.
@@ -161,16 +141,24 @@ void TileMask::getCover (std::vector<juce::Rectangle<int>>& result, int maxRecta
             const auto bottom = juce::jmin (top + tileSize, height);
             nextOpenRects.clear();
 
-            const auto& rowSpans = spans[(size_t) r];
-            for (size_t i = 0; i < rowSpans.size();)
-            {
-                const auto start = rowSpans[i].start;
-                auto end = rowSpans[i].end;
-                for (++i; i < rowSpans.size() && rowSpans[i].start - end <= gap; ++i)
-                    end = rowSpans[i].end;
-
+            auto start = -1, end = 0; // the run being merged, in pixels; none yet when start < 0
+            forEachRun (r, 0, columns - 1, isMarked,
+                        [&] (int firstColumn, int endColumn)
+                        {
+                            const auto runStart = firstColumn * tileSize;
+                            const auto runEnd = juce::jmin (endColumn * tileSize, width);
+                            if (start >= 0 && runStart - end <= gap)
+                            {
+                                end = runEnd;
+                                return;
+                            }
+                            if (start >= 0)
+                                stackRun (result, juce::Rectangle<int>::leftTopRightBottom (start, top, end, bottom));
+                            start = runStart;
+                            end = runEnd;
+                        });
+            if (start >= 0)
                 stackRun (result, juce::Rectangle<int>::leftTopRightBottom (start, top, end, bottom));
-            }
             std::swap (openRects, nextOpenRects);
         }
     };
@@ -213,21 +201,13 @@ void TileMask::getMarkedWithin (juce::Rectangle<int> pixels, juce::RectangleList
         const auto top = juce::jmax (r * tileSize, pixels.getY());
         const auto bottom = juce::jmin ((r + 1) * tileSize, pixels.getBottom());
         nextOpenRects.clear();
-        for (auto c = c0; c <= c1;)
-        {
-            if (!isMarked (r * columns + c))
-            {
-                ++c;
-                continue;
-            }
-
-            const auto start = c;
-            while (c <= c1 && isMarked (r * columns + c))
-                ++c;
-            const auto left = juce::jmax (start * tileSize, pixels.getX());
-            const auto right = juce::jmin (c * tileSize, pixels.getRight());
-            stackRun (found, juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom));
-        }
+        forEachRun (r, c0, c1, isMarked,
+                    [&] (int firstColumn, int endColumn)
+                    {
+                        const auto left = juce::jmax (firstColumn * tileSize, pixels.getX());
+                        const auto right = juce::jmin (endColumn * tileSize, pixels.getRight());
+                        stackRun (found, juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom));
+                    });
         std::swap (openRects, nextOpenRects);
     }
 

@@ -12,12 +12,6 @@ class TileMask
 public:
     static constexpr int tileSize = 16;
 
-    struct Span
-    {
-        int start;
-        int end; // exclusive
-    };
-
     void setSize (int widthInPixels, int heightInPixels);
     int getWidth() const noexcept { return width; }
     int getHeight() const noexcept { return height; }
@@ -31,32 +25,6 @@ public:
     bool isEmpty() const noexcept { return numMarked == 0; }
     bool isFull() const noexcept { return numMarked == columns * rows; }
     bool intersects (juce::Rectangle<int> pixels) const noexcept;
-    // Whether the tile holding a pixel inside the mask is marked.
-    bool isMarkedAt (int x, int y) const noexcept
-    {
-        return tiles[(size_t) ((y / tileSize) * columns + x / tileSize)] != 0;
-    }
-
-    // The marked runs of a pixel row as pixel ranges, left to right. Valid
-    // after the last mark, until the next.
-    const std::vector<Span>& getSpans (int pixelRow) const noexcept;
-
-    // Calls fn (start, end) for each marked pixel range of row y within
-    // [x0, x1).
-    template <typename Fn>
-    void forEachSpan (int y, int x0, int x1, Fn&& fn) const
-    {
-        if (y < 0 || y >= height)
-            return;
-
-        for (const auto& span : getSpans (y))
-        {
-            const auto start = juce::jmax (span.start, x0);
-            const auto end = juce::jmin (span.end, x1);
-            if (start < end)
-                fn (start, end);
-        }
-    }
 
     // A few rectangles that cover every marked tile; neighbouring runs merge
     // when that keeps the count at most maxRectangles.
@@ -69,16 +37,18 @@ public:
                           const TileMask* alsoIn = nullptr) const;
 
 private:
-    void rebuildSpans() const;
+    // Calls fn (first, end) for each run of tiles in a tile row within
+    // columns c0 to c1 (inclusive) where isMarked (tile index) holds.
+    template <typename IsMarked, typename Fn>
+    void forEachRun (int row, int c0, int c1, IsMarked&& isMarked, Fn&& fn) const;
+
     // Adds a run of one tile row to rectangles being stacked row by row
     // (openRects: those the row above ended; nextOpenRects: this row's).
     void stackRun (std::vector<juce::Rectangle<int>>& into, juce::Rectangle<int> run) const;
 
     int width = 0, height = 0, columns = 0, rows = 0, numMarked = 0;
     std::vector<juce::uint8> tiles;
-    mutable std::vector<std::vector<Span>> spans;
 
     mutable std::vector<size_t> openRects, nextOpenRects;
     mutable std::vector<juce::Rectangle<int>> found;
-    mutable bool spansValid = false;
 };

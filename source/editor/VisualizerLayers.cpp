@@ -2,6 +2,7 @@
 
 #include "Palette.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace VisualizerLayers
@@ -12,8 +13,6 @@ namespace
 // outside the columns they are clipped to.
 constexpr int rangeOverlap = 3;
 constexpr int lastBin = VisualizerScene::numBins - 1;
-
-juce::Colour rgbAt (juce::uint32 rgb, float alpha) { return juce::Colour (rgb).withAlpha (alpha); }
 
 struct EnvelopeEdges
 {
@@ -91,8 +90,9 @@ struct EnvelopeEdges
 
 juce::ColourGradient makeEnvelopeGradient (float alpha)
 {
-    juce::ColourGradient gradient (rgbAt (0x4ebdac, alpha), 0.0f, 0.0f, rgbAt (0xeea080, alpha), 1.0f, 0.0f, false);
-    gradient.addColour (0.5, rgbAt (0x9686d6, alpha));
+    juce::ColourGradient gradient (Palette::rgbAt (0x4ebdac, alpha), 0.0f, 0.0f, Palette::rgbAt (0xeea080, alpha), 1.0f,
+                                   0.0f, false);
+    gradient.addColour (0.5, Palette::rgbAt (0x9686d6, alpha));
     return gradient;
 }
 
@@ -186,8 +186,8 @@ juce::Rectangle<float> getEnvelopeBounds (const VisualizerScene& scene)
                                                        scene.centreY + extent + shadowOffset + outlineReach);
 }
 
-juce::Rectangle<int> drawEnvelopeBins (juce::Image& argb, const VisualizerScene& scene, const Mapping& mapping,
-                                       juce::Range<int> bins, EnvelopeScratch& scratch)
+void drawEnvelopeBins (juce::Image& argb, const VisualizerScene& scene, const Mapping& mapping, juce::Range<int> bins,
+                       EnvelopeScratch& scratch)
 {
     bins = bins.getIntersectionWith ({0, VisualizerScene::numBins});
     const auto binWidth = scene.plot.getWidth() / (float) VisualizerScene::numBins;
@@ -201,7 +201,7 @@ juce::Rectangle<int> drawEnvelopeBins (juce::Image& argb, const VisualizerScene&
     argb.clear (columns);
 
     if (!scene.envelopeShown || columns.isEmpty())
-        return columns;
+        return;
 
     // Bins narrower than a few pixels leave no room for the pieces' ends:
     // then the whole envelope is drawn within the columns.
@@ -231,11 +231,10 @@ juce::Rectangle<int> drawEnvelopeBins (juce::Image& argb, const VisualizerScene&
     body.makeOutline (scratch.outline, a, b);
     g.setGradientFill (scratch.outlineStroke);
     g.strokePath (scratch.outline, juce::PathStrokeType (1.1f));
-    return columns;
 }
 
 void drawOverlay (juce::Image& argb, const VisualizerScene& scene, const Texts& texts, const Mapping& mapping,
-                  std::vector<std::vector<TileMask::Span>>& runs)
+                  TileMask& holding)
 {
     argb.clear (argb.getBounds());
     {
@@ -273,35 +272,20 @@ void drawOverlay (juce::Image& argb, const VisualizerScene& scene, const Texts& 
         g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 7.0f, 1.0f);
     }
 
-    // Where each row holds anything, with small gaps bridged, so that laying
-    // the overlay over the frame skips its empty middle.
-    constexpr int gapToBridge = 16;
+    // The tiles that hold anything, so that laying the overlay over the frame
+    // skips its empty middle.
+    holding.clear();
+    constexpr int tileSize = TileMask::tileSize;
     const juce::Image::BitmapData pixels (argb, juce::Image::BitmapData::readOnly);
-    runs.resize ((size_t) pixels.height);
     for (int y = 0; y < pixels.height; ++y)
     {
-        auto& row = runs[(size_t) y];
-        row.clear();
         const auto* line = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
-        for (int x = 0; x < pixels.width; ++x)
+        for (int x = 0; x < pixels.width; x += tileSize)
         {
-            if (line[x].getNativeARGB() == 0)
-                continue;
-            if (!row.empty() && x - row.back().end <= gapToBridge)
-                row.back().end = x + 1;
-            else
-                row.push_back ({x, x + 1});
+            const auto end = juce::jmin (x + tileSize, pixels.width);
+            if (std::any_of (line + x, line + end, [] (const juce::PixelARGB& p) { return p.getNativeARGB() != 0; }))
+                holding.mark (juce::Rectangle<int> (x, y, end - x, 1));
         }
     }
-}
-void drawOverlay (juce::Image& argb, const VisualizerScene& scene, const Texts& texts, const Mapping& mapping,
-                  TileMask& holding)
-{
-    std::vector<std::vector<TileMask::Span>> runs;
-    drawOverlay (argb, scene, texts, mapping, runs);
-    holding.clear();
-    for (int y = 0; y < (int) runs.size(); ++y)
-        for (const auto& run : runs[(size_t) y])
-            holding.mark (juce::Rectangle<int> (run.start, y, run.end - run.start, 1));
 }
 } // namespace VisualizerLayers

@@ -5,8 +5,6 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <vector>
-
 // The visualiser's layers that change rarely, drawn with a Graphics context
 // into images of its frame's size: the backdrop under everything, the peak
 // envelope in the middle, and the texts and border on top.
@@ -51,17 +49,12 @@ struct EnvelopeScratch
 juce::Rectangle<float> getEnvelopeBounds (const VisualizerScene& scene);
 
 // The envelope's shadow, body and outline over a range of bins, cleared and
-// drawn again within those bins' columns only; returns the columns.
-juce::Rectangle<int> drawEnvelopeBins (juce::Image& argb, const VisualizerScene& scene, const Mapping& mapping,
-                                       juce::Range<int> bins, EnvelopeScratch& scratch);
+// drawn again within those bins' columns only.
+void drawEnvelopeBins (juce::Image& argb, const VisualizerScene& scene, const Mapping& mapping, juce::Range<int> bins,
+                       EnvelopeScratch& scratch);
 
-// The notice, description, "FROZEN" and border, on a cleared image; fills
-// runs with the pixel ranges of each row that hold something.
-void drawOverlay (juce::Image& argb, const VisualizerScene& scene, const Texts& texts, const Mapping& mapping,
-                  std::vector<std::vector<TileMask::Span>>& runs);
-
-// The same, marking in `holding` (of the image's size) the tiles that hold
-// something.
+// The notice, description, "FROZEN" and border, on a cleared image; marks in
+// `holding` (of the image's size) the tiles that hold any of their pixels.
 void drawOverlay (juce::Image& argb, const VisualizerScene& scene, const Texts& texts, const Mapping& mapping,
                   TileMask& holding);
 } // namespace VisualizerLayers

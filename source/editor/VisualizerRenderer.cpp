@@ -6,6 +6,10 @@
 
 namespace
 {
+// A bin shapes the envelope's edges from the bin before the one before it to
+// the bin after the one after it.
+constexpr int envelopeBinReach = 2;
+
 // The smallest rectangle holding all the points, even when they line up.
 juce::Rectangle<float> boundsOf (std::initializer_list<juce::Point<float>> points)
 {
@@ -150,8 +154,6 @@ void VisualizerRenderer::markEnvelope (const VisualizerScene& next, const Mappin
     if (!next.hasRecord)
         return;
 
-    // A bin shapes the envelope's edges from the bin before the one before
-    // it to the bin after the one after it.
     const auto& old = drawn;
     const Marker mark{target, mask};
     const auto& plot = next.plot;
@@ -160,8 +162,9 @@ void VisualizerRenderer::markEnvelope (const VisualizerScene& next, const Mappin
         if (juce::exactlyEqual (old.shapedBins[(size_t) j], next.shapedBins[(size_t) j]))
             continue;
 
-        const auto left = j < 2 ? 0.0f : next.getBinCentreX (j - 2);
-        const auto right = j + 2 >= VisualizerScene::numBins ? (float) next.width : next.getBinCentreX (j + 2);
+        const auto left = j < envelopeBinReach ? 0.0f : next.getBinCentreX (j - envelopeBinReach);
+        const auto right = j + envelopeBinReach >= VisualizerScene::numBins ? (float) next.width
+                                                                            : next.getBinCentreX (j + envelopeBinReach);
         mark (juce::Rectangle<float>::leftTopRightBottom (left, plot.getY(), right, plot.getBottom() + 3.0f)
                   .expanded (2.0f));
     }
@@ -244,16 +247,15 @@ void VisualizerRenderer::render (const VisualizerScene& next, const Texts& texts
         markOverEnvelope (target, newMapping, changes);
     }
 
+    mapping = newMapping;
     if (!changes.isEmpty())
     {
-        mapping = newMapping;
         updateLayers (target, texts, resized);
         drawLayers (target);
     }
 
     drawn = target;
     drawnTexts = texts;
-    mapping = newMapping;
     valid = true;
 }
 
@@ -268,9 +270,8 @@ void VisualizerRenderer::updateLayers (const VisualizerScene& next, const Texts&
     if (everything || next.frozen != old.frozen || next.hasRecord != old.hasRecord || texts != drawnTexts)
         VisualizerLayers::drawOverlay (overlay, next, texts, mapping, overlayTiles);
 
-    // The envelope is drawn again over the columns that changed bins shape:
-    // a bin shapes its edges from the bin before the one before it to the
-    // one after the one after it. Nearby ranges are drawn as one.
+    // The envelope is drawn again over the columns that changed bins shape.
+    // Nearby ranges are drawn as one.
     const auto redraw = [&] (juce::Range<int> bins)
     { VisualizerLayers::drawEnvelopeBins (envelope, next, mapping, bins, envelopeScratch); };
 
@@ -280,14 +281,15 @@ void VisualizerRenderer::updateLayers (const VisualizerScene& next, const Texts&
         return;
     }
 
-    constexpr int reach = 2, gapToJoin = 4;
+    constexpr int gapToJoin = 4;
     juce::Range<int> pending;
     for (int j = 0; j < VisualizerScene::numBins; ++j)
     {
         if (juce::exactlyEqual (old.shapedBins[(size_t) j], next.shapedBins[(size_t) j]))
             continue;
 
-        const juce::Range<int> shaped (juce::jmax (0, j - reach), juce::jmin (VisualizerScene::numBins, j + reach + 1));
+        const juce::Range<int> shaped (juce::jmax (0, j - envelopeBinReach),
+                                       juce::jmin (VisualizerScene::numBins, j + envelopeBinReach + 1));
         if (!pending.isEmpty() && shaped.getStart() - pending.getEnd() > gapToJoin)
         {
             redraw (pending);
@@ -326,6 +328,6 @@ void VisualizerRenderer::drawOverEnvelope (juce::Graphics& g)
         return;
 
     TilePainter painter (g, nullptr, mapping.getTransform());
-    shapes.drawOverEnvelope (painter, drawn, drawn);
+    shapes.drawOverEnvelope (painter, drawn);
     painter.layImage (overlay, underlay.getBounds(), &overlayTiles);
 }

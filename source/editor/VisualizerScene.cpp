@@ -204,14 +204,19 @@ float VisualizerScene::getMarkerX (int index) const noexcept
     return juce::jmin (markers[(size_t) index], 1.0f) * plot.getWidth() + plot.getX();
 }
 
-juce::Rectangle<float> VisualizerScene::getMarkerBounds (int index) const noexcept
+juce::Rectangle<float> VisualizerScene::getMarkerCap (int index) const noexcept
 {
-    const auto x = getMarkerX (index);
+    // The first marker's cap is the larger.
     const auto capHalfWidth = index == 0 ? 5.0f : 4.0f;
     const auto capHalfHeight = index == 0 ? 3.4f : 2.8f;
-    const auto top = plot.getY() + 3.0f - capHalfHeight;
-    return {x - capHalfWidth, top, 2.0f * capHalfWidth,
-            juce::jmax (plot.getBottom(), top + 2.0f * capHalfHeight) - top};
+    return {getMarkerX (index) - capHalfWidth, plot.getY() + 3.0f - capHalfHeight, 2.0f * capHalfWidth,
+            2.0f * capHalfHeight};
+}
+
+juce::Rectangle<float> VisualizerScene::getMarkerBounds (int index) const noexcept
+{
+    const auto cap = getMarkerCap (index);
+    return cap.withBottom (juce::jmax (plot.getBottom(), cap.getBottom()));
 }
 
 float VisualizerScene::getBinCentreX (int bin) const noexcept

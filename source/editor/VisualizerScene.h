@@ -59,6 +59,7 @@ struct VisualizerScene
     juce::Rectangle<float> getActivityBar() const noexcept;         // empty when not drawn
     bool isMarkerShown (int index) const noexcept { return markers[(size_t) index] >= 0.0f; }
     float getMarkerX (int index) const noexcept;
+    juce::Rectangle<float> getMarkerCap (int index) const noexcept; // the cap's ellipse atop the marker's line
     juce::Rectangle<float> getMarkerBounds (int index) const noexcept;
     float getBinCentreX (int bin) const noexcept;
 

@@ -4,8 +4,6 @@
 
 namespace
 {
-juce::Colour rgbAt (juce::uint32 rgb, float alpha) { return juce::Colour (rgb).withAlpha (alpha); }
-
 void setPoints (juce::Path& path, const std::vector<juce::Point<float>>& points)
 {
     path.clear();
@@ -159,11 +157,11 @@ void VisualizerShapes::drawUnderEnvelope (TilePainter& painter, const Visualizer
                         colour.withAlpha (alpha), moved);
     }
 
-    drawSpores (painter, scene, before, 0, VisualizerScene::numSporesUnderEnvelope);
+    drawSpores (painter, scene, 0, VisualizerScene::numSporesUnderEnvelope, &before);
 }
 
-void VisualizerShapes::drawSpores (TilePainter& painter, const VisualizerScene& scene, const VisualizerScene& before,
-                                   int first, int end)
+void VisualizerShapes::drawSpores (TilePainter& painter, const VisualizerScene& scene, int first, int end,
+                                   const VisualizerScene* before)
 {
     for (auto i = first; i < end; ++i)
     {
@@ -174,38 +172,34 @@ void VisualizerShapes::drawSpores (TilePainter& painter, const VisualizerScene& 
             continue;
 
         const auto placed = sporeSprites.place (i, spore, centre, radius);
-        painter.layImageAt (placed.image, placed.topLeft, placed.opacity, !(spore == before.spores[(size_t) i]));
+        const auto moved = before != nullptr && !(spore == before->spores[(size_t) i]);
+        painter.layImageAt (placed.image, placed.topLeft, placed.opacity, moved);
     }
 }
 
-void VisualizerShapes::drawOverEnvelope (TilePainter& painter, const VisualizerScene& scene,
-                                         const VisualizerScene& before)
+void VisualizerShapes::drawOverEnvelope (TilePainter& painter, const VisualizerScene& scene)
 {
-    drawSpores (painter, scene, before, VisualizerScene::numSporesUnderEnvelope, VisualizerScene::numSpores);
+    drawSpores (painter, scene, VisualizerScene::numSporesUnderEnvelope, VisualizerScene::numSpores, nullptr);
     if (!scene.hasRecord)
         return;
 
-    const auto writeLine = scene.getWriteLine();
-    fillRect (painter, writeLine, Palette::textFaint.withAlpha ((juce::uint8) 0xb3),
-              writeLine != before.getWriteLine());
+    fillRect (painter, scene.getWriteLine(), Palette::textFaint.withAlpha ((juce::uint8) 0xb3));
 
-    drawMarkers (painter, scene, before);
+    drawMarkers (painter, scene);
 
     const auto bar = scene.getActivityBar();
     if (!bar.isEmpty())
-        painter.paint (
-            bar,
-            [&] (juce::Graphics& g)
-            {
-                shape.clear();
-                shape.addRoundedRectangle (bar, 1.5f);
-                g.setColour (rgbAt (0xe9c46a, scene.activity * 0.55f));
-                g.fillPath (shape);
-            },
-            bar != before.getActivityBar());
+        painter.paint (bar,
+                       [&] (juce::Graphics& g)
+                       {
+                           shape.clear();
+                           shape.addRoundedRectangle (bar, 1.5f);
+                           g.setColour (Palette::rgbAt (0xe9c46a, scene.activity * 0.55f));
+                           g.fillPath (shape);
+                       });
 }
 
-void VisualizerShapes::drawMarkers (TilePainter& painter, const VisualizerScene& scene, const VisualizerScene& before)
+void VisualizerShapes::drawMarkers (TilePainter& painter, const VisualizerScene& scene)
 {
     const auto& plot = scene.plot;
     for (int i = 0; i < VisualizerScene::numMarkers; ++i)
@@ -214,18 +208,13 @@ void VisualizerShapes::drawMarkers (TilePainter& painter, const VisualizerScene&
             continue;
 
         const auto first = i == 0;
-        const auto moved = !juce::exactlyEqual (scene.markers[(size_t) i], before.markers[(size_t) i]);
         const auto x = scene.getMarkerX (i);
         fillRect (painter, {x - 1.0f, plot.getY() + 7.0f, 2.0f, plot.getHeight() - 7.0f},
-                  rgbAt (0x786450, (first ? 0.95f : 0.6f) * 0.8f), moved);
+                  Palette::rgbAt (0x786450, (first ? 0.95f : 0.6f) * 0.8f));
 
-        const auto capHalfWidth = first ? 5.0f : 4.0f;
-        const auto capHalfHeight = first ? 3.4f : 2.8f;
         const auto cap = juce::Colour (VisualizerScene::capColours[i % 3]);
-        fillEllipse (painter,
-                     {x - capHalfWidth, plot.getY() + 3.0f - capHalfHeight, 2.0f * capHalfWidth, 2.0f * capHalfHeight},
-                     first ? cap : cap.withAlpha ((juce::uint8) 0xab), moved);
+        fillEllipse (painter, scene.getMarkerCap (i), first ? cap : cap.withAlpha ((juce::uint8) 0xab));
         fillEllipse (painter, {x - 2.3f, plot.getY() + 1.1f, 1.8f, 1.8f},
-                     juce::Colours::white.withAlpha ((juce::uint8) 0xb2), moved);
+                     juce::Colours::white.withAlpha ((juce::uint8) 0xb2));
     }
 }
