@@ -99,13 +99,8 @@ int run (const juce::StringArray& args)
         pluginHost.setChannelLayout (1, 1);
 
     for (const auto& assignment : assignments)
-    {
-        const auto key = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
-        const auto index = pluginHost.findParameter (key);
-        if (index < 0 || !assignment.contains ("="))
-            return fail ("unknown or ambiguous parameter '" + key + "'");
-        pluginHost.setParameterText (index, assignment.fromFirstOccurrenceOf ("=", false, false));
-    }
+        if (const auto error = pluginHost.applyAssignment (assignment); error.isNotEmpty())
+            return fail (error);
 
     const auto result = pluginHost.render (input, settings);
 
