@@ -33,12 +33,26 @@ done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
+# The tool's own messages are kept aside and shown only when a run fails, so
+# that a missing bundle or display says why instead of ending the script.
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+
 declare -A results
 for scale in "${scales[@]}"; do
     for ((run = 1; run <= runs; ++run)); do
         for i in "${!bundles[@]}"; do
-            line=$(xvfb-run -a -s "-screen 0 2000x1400x24" "$tool" "${bundles[$i]}" --scale "$scale" \
-                --seconds "$seconds" "${extra[@]}" 2>/dev/null | grep "message thread")
+            status=0
+            output=$(xvfb-run -a -s "-screen 0 2000x1400x24" "$tool" "${bundles[$i]}" --scale "$scale" \
+                --seconds "$seconds" "${extra[@]}" 2>"$errors") || status=$?
+            line=$(grep "message thread" <<<"$output" || true)
+            if ((status != 0)) || [[ -z "$line" ]]; then
+                echo "editor-cpu: bundle $((i + 1)) (${bundles[$i]}) at scale $scale, run $run failed" \
+                    "(exit status $status):" >&2
+                cat "$errors" >&2
+                [[ -z "$output" ]] || echo "$output" >&2
+                exit $((status != 0 ? status : 1))
+            fi
             echo "bundle $((i + 1)) run $run: $line"
             percent=$(sed -E 's/.*message thread ([0-9.]+) %.*/\1/' <<<"$line")
             results["$i/$scale"]+="$percent "

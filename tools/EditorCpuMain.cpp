@@ -97,12 +97,8 @@ public:
             return finish (error, 1);
 
         for (const auto& assignment : options.assignments)
-        {
-            const auto index = pluginHost.findParameter (assignment.upToFirstOccurrenceOf ("=", false, false).trim());
-            if (index < 0 || !assignment.contains ("="))
-                return finish ("unknown or ambiguous parameter in '" + assignment + "'", 1);
-            pluginHost.setParameterText (index, assignment.fromFirstOccurrenceOf ("=", false, false));
-        }
+            if (const auto error = pluginHost.applyAssignment (assignment); error.isNotEmpty())
+                return finish (error, 1);
 
         session =
             std::make_unique<host::EditorSession> (*pluginHost.getInstance(), sampleRate, blockSize, options.scale);

@@ -30,7 +30,7 @@ int run (const juce::StringArray& args)
         return usage();
 
     host::RenderSettings settings;
-    juce::File inputFile, outputFile { juce::File::getCurrentWorkingDirectory().getChildFile ("quorvale-render.wav") };
+    juce::File inputFile, outputFile{juce::File::getCurrentWorkingDirectory().getChildFile ("quorvale-render.wav")};
     double seconds = 6.0;
     juce::StringArray assignments;
 
@@ -60,7 +60,8 @@ int run (const juce::StringArray& args)
             const auto parts = juce::StringArray::fromTokens (value, ":", {});
             if (parts.size() != 3)
                 return usage();
-            settings.notes.push_back ({ parts[0].getIntValue(), 100, parts[1].getDoubleValue(), parts[2].getDoubleValue() });
+            settings.notes.push_back (
+                {parts[0].getIntValue(), 100, parts[1].getDoubleValue(), parts[2].getDoubleValue()});
         }
         else
             return usage();
@@ -74,7 +75,7 @@ int run (const juce::StringArray& args)
     {
         juce::String error;
         double fileRate = 0.0;
-        if (! host::readWav (inputFile, input, fileRate, error))
+        if (!host::readWav (inputFile, input, fileRate, error))
             return fail (error);
         settings.sampleRate = fileRate;
     }
@@ -98,18 +99,13 @@ int run (const juce::StringArray& args)
         pluginHost.setChannelLayout (1, 1);
 
     for (const auto& assignment : assignments)
-    {
-        const auto key = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
-        const auto index = pluginHost.findParameter (key);
-        if (index < 0 || ! assignment.contains ("="))
-            return fail ("unknown or ambiguous parameter '" + key + "'");
-        pluginHost.setParameterText (index, assignment.fromFirstOccurrenceOf ("=", false, false));
-    }
+        if (const auto error = pluginHost.applyAssignment (assignment); error.isNotEmpty())
+            return fail (error);
 
     const auto result = pluginHost.render (input, settings);
 
     juce::String error;
-    if (! host::writeWav (outputFile, result.output, settings.sampleRate, error))
+    if (!host::writeWav (outputFile, result.output, settings.sampleRate, error))
         return fail (error);
 
     std::cout << "rendered " << juce::String (input.getNumSamples() / settings.sampleRate, 2) << " s at "

@@ -138,6 +138,16 @@ bool PluginHost::setParameterText (int index, const juce::String& text)
     return true;
 }
 
+juce::String PluginHost::applyAssignment (const juce::String& assignment)
+{
+    const auto key = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto index = findParameter (key);
+    if (index < 0 || !assignment.contains ("="))
+        return "unknown or ambiguous parameter '" + key + "'";
+    setParameterText (index, assignment.fromFirstOccurrenceOf ("=", false, false));
+    return {};
+}
+
 bool PluginHost::setChannelLayout (int inputs, int outputs)
 {
     if (instance == nullptr)

@@ -78,6 +78,9 @@ public:
     // Sets a parameter from the text a user would type: a real value in the
     // parameter's units ("380", "-6") or a choice's name ("GLUT").
     bool setParameterText (int index, const juce::String& text);
+    // Applies a command-line "NAME|INDEX=VALUE"; returns an error text, empty
+    // on success.
+    juce::String applyAssignment (const juce::String& assignment);
 
     // Tries a channel layout: mono (1) or stereo (2) in and out, or any pair.
     bool setChannelLayout (int inputs, int outputs);

@@ -161,6 +161,42 @@ TEST_F (BundleTest, CarriesItsStateToAnotherInstanceThroughTheHost)
     EXPECT_EQ (theirs[pluginHost.findParameter ("Highpass")]->getCurrentValueAsText().getFloatValue(), 120.0f);
 }
 
+TEST_F (BundleTest, CommandLineAssignmentsSetParametersByNameOrIndex)
+{
+    struct Accepted
+    {
+        const char* assignment;
+        const char* key;
+        float value;
+    };
+    const Accepted accepted[] = {
+        {"Mix=0.8", "Mix", 0.8f},
+        {" Delay Time = 500", "Delay Time", 500.0f},
+        {"14=0.6", "14", 0.6f},
+    };
+    for (const auto& [assignment, key, value] : accepted)
+    {
+        ASSERT_EQ (pluginHost.applyAssignment (assignment), "") << assignment;
+        ASSERT_GE (pluginHost.findParameter (key), 0) << key;
+        const auto* parameter = pluginHost.getInstance()->getParameters()[pluginHost.findParameter (key)];
+        EXPECT_NEAR (parameter->getCurrentValueAsText().getFloatValue(), value, value * 1.0e-4f) << assignment;
+    }
+    ASSERT_EQ (pluginHost.applyAssignment ("Algorithm=GLUT"), "");
+    EXPECT_EQ (parameterNamed ("Algorithm")->getCurrentValueAsText(), "GLUT");
+
+    // A rejected assignment names the key the user typed and changes nothing.
+    const std::pair<const char*, const char*> rejected[] = {
+        {"Nope=1", "Nope"}, {"Mix", "Mix"},
+        {"999=1", "999"},   {"Feedback=0.5", "Feedback"}, // several algorithms have one
+        {"=1", ""},
+    };
+    for (const auto& [assignment, key] : rejected)
+        EXPECT_EQ (pluginHost.applyAssignment (assignment),
+                   "unknown or ambiguous parameter '" + juce::String (key) + "'")
+            << assignment;
+    EXPECT_NEAR (parameterNamed ("Mix")->getCurrentValueAsText().getFloatValue(), 0.8f, 1.0e-4f);
+}
+
 TEST_F (BundleTest, HostileStateChunksLeaveThePlugInWorking)
 {
     ASSERT_TRUE (pluginHost.setParameterText (pluginHost.findParameter ("Mix"), "0.8"));
