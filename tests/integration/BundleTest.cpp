@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -25,6 +28,41 @@ protected:
     {
         const auto index = pluginHost.findParameter (name);
         return index >= 0 ? pluginHost.getInstance()->getParameters()[index] : nullptr;
+    }
+
+    // The host wraps the plug-in's chunk (what its component stores, JUCE's
+    // trailer included) in a document of its own. These reach into that
+    // document to hand the plug-in a chunk of the test's making.
+    static juce::MemoryBlock componentChunkOf (const juce::MemoryBlock& hostState)
+    {
+        juce::MemoryBlock chunk;
+        if (const auto document =
+                juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+            if (const auto* component = document->getChildByName ("IComponent"))
+                chunk.fromBase64Encoding (component->getAllSubText());
+        return chunk;
+    }
+
+    static juce::MemoryBlock withComponentChunk (const juce::MemoryBlock& hostState, const juce::MemoryBlock& chunk)
+    {
+        const auto document = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        auto* component = document != nullptr ? document->getChildByName ("IComponent") : nullptr;
+        if (component == nullptr)
+            return {};
+
+        component->deleteAllTextElements();
+        component->addTextElement (chunk.toBase64Encoding());
+        juce::MemoryBlock hostChunk;
+        juce::AudioProcessor::copyXmlToBinary (*document, hostChunk);
+        return hostChunk;
+    }
+
+    std::vector<float> parameterValues() const
+    {
+        std::vector<float> values;
+        for (auto* parameter : pluginHost.getInstance()->getParameters())
+            values.push_back (parameter->getValue());
+        return values;
     }
 
     host::PluginHost pluginHost;
@@ -202,26 +240,17 @@ TEST_F (BundleTest, HostileStateChunksLeaveThePlugInWorking)
     ASSERT_TRUE (pluginHost.setParameterText (pluginHost.findParameter ("Mix"), "0.8"));
     ASSERT_TRUE (pluginHost.setParameterText (pluginHost.findParameter ("Algorithm"), "GLUT"));
 
-    // The host wraps the plug-in's chunk in its own document; only the
-    // plug-in's part is replaced.
+    // Only the plug-in's part of the host's document is replaced.
     const auto good = pluginHost.getState();
-    const auto hostDocument = juce::AudioProcessor::getXmlFromBinary (good.getData(), (int) good.getSize());
-    ASSERT_NE (hostDocument, nullptr);
-    ASSERT_NE (hostDocument->getChildByName ("IComponent"), nullptr);
+    ASSERT_GT (componentChunkOf (good).getSize(), 8u);
 
     const auto& parameters = pluginHost.getInstance()->getParameters();
-    std::vector<float> before;
-    for (auto* parameter : parameters)
-        before.push_back (parameter->getValue());
+    const auto before = parameterValues();
 
     for (const auto& [what, text] : testing_support::hostileDocuments ("PARAMS"))
     {
         SCOPED_TRACE (what);
-        auto* component = hostDocument->getChildByName ("IComponent");
-        component->deleteAllTextElements();
-        component->addTextElement (testing_support::binaryXmlChunk (text).toBase64Encoding());
-        juce::MemoryBlock hostChunk;
-        juce::AudioProcessor::copyXmlToBinary (*hostDocument, hostChunk);
+        const auto hostChunk = withComponentChunk (good, testing_support::binaryXmlChunk (text));
 
         {
             const testing_support::HangGuard guard (what);
@@ -243,6 +272,169 @@ TEST_F (BundleTest, HostileStateChunksLeaveThePlugInWorking)
     other.setState (pluginHost.getState());
     const auto mix = pluginHost.findParameter ("Mix");
     EXPECT_EQ (other.getInstance()->getParameters()[mix]->getValue(), parameters[mix]->getValue());
+}
+
+// The chunk that JUCE's VST3 wrapper stores: the plug-in's part, a 64-bit
+// zero, the wrapper's private tree (the host's bypass), that tree's size as a
+// 64-bit number, and "JUCEPrivateData". A project file can hold any of it.
+struct WrapperChunk
+{
+    static constexpr const char* magic = "JUCEPrivateData";
+
+    static juce::MemoryBlock pluginPartOf (const juce::MemoryBlock& chunk)
+    {
+        const auto textLength =
+            (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (chunk.getData(), 4));
+        return {chunk.getData(), 8 + textLength + 1};
+    }
+
+    static juce::MemoryBlock make (const juce::MemoryBlock& pluginPart, const juce::MemoryBlock& privateData,
+                                   juce::uint64 claimedSize)
+    {
+        juce::MemoryOutputStream out;
+        out << pluginPart;
+        out.writeInt64 (0);
+        out << privateData;
+        out.writeInt64 ((juce::int64) claimedSize);
+        out << magic;
+        return out.getMemoryBlock();
+    }
+
+    static juce::MemoryBlock make (const juce::MemoryBlock& pluginPart, const juce::MemoryBlock& privateData)
+    {
+        return make (pluginPart, privateData, privateData.getSize());
+    }
+
+    // Private trees built to hurt JUCE's binary tree reader.
+    static juce::MemoryBlock hugePropertyCount()
+    {
+        juce::MemoryOutputStream out;
+        out.writeString ("JUCEPrivateData");
+        out.writeCompressedInt (std::numeric_limits<int>::max());
+        return out.getMemoryBlock();
+    }
+
+    static juce::MemoryBlock hugeArrayProperty()
+    {
+        juce::MemoryOutputStream out;
+        out.writeString ("JUCEPrivateData");
+        out.writeCompressedInt (1);
+        out.writeString ("Bypass");
+        out.writeCompressedInt (6);                               // the value's size, which the reader does not check
+        out.writeByte (7);                                        // an array...
+        out.writeCompressedInt (std::numeric_limits<int>::max()); // ...of this many elements
+        return out.getMemoryBlock();
+    }
+
+    static juce::MemoryBlock deeplyNestedChildren()
+    {
+        juce::MemoryOutputStream out;
+        out.writeString ("JUCEPrivateData");
+        for (int level = 0; level < 300000; ++level)
+        {
+            out.writeCompressedInt (0); // no properties
+            out.writeCompressedInt (1); // one child...
+            out.writeString ("a");      // ...whose type is "a"
+        }
+        return out.getMemoryBlock();
+    }
+
+    static juce::MemoryBlock manyDistinctNames()
+    {
+        juce::MemoryOutputStream out;
+        out.writeString ("JUCEPrivateData");
+        constexpr int count = 100000;
+        out.writeCompressedInt (count);
+        for (int i = 0; i < count; ++i)
+        {
+            out.writeString ("n" + juce::String (i));
+            juce::var (true).writeToStream (out);
+        }
+        out.writeCompressedInt (0);
+        return out.getMemoryBlock();
+    }
+};
+
+TEST_F (BundleTest, DamagedOrHostileWrapperTrailersNeitherCrashNorStallThePlugIn)
+{
+    auto* bypass = pluginHost.getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    ASSERT_TRUE (pluginHost.setParameterText (pluginHost.findParameter ("Mix"), "0.3"));
+    bypass->setValueNotifyingHost (1.0f);
+    const auto savedHostState = pluginHost.getState();
+    const auto mixWhenSaved = parameterNamed ("Mix")->getValue();
+
+    ASSERT_TRUE (pluginHost.setParameterText (pluginHost.findParameter ("Mix"), "0.8"));
+    bypass->setValueNotifyingHost (0.0f);
+    const auto currentHostState = pluginHost.getState();
+    const auto current = parameterValues();
+
+    const auto saved = componentChunkOf (savedHostState);
+    const auto pluginPart = WrapperChunk::pluginPartOf (saved);
+    const auto privateData = juce::MemoryBlock (juce::addBytesToPointer (saved.getData(), pluginPart.getSize() + 8),
+                                                saved.getSize() - pluginPart.getSize() - 8 - 8 - 15);
+    ASSERT_EQ (WrapperChunk::make (pluginPart, privateData), saved) << "the chunk is laid out as the test expects";
+
+    enum class Outcome
+    {
+        refused,             // nothing changes
+        loadedWithoutBypass, // the plug-in's settings load, the host's bypass stays off
+        loadedAnyBypass,     // the settings load; what a damaged trailer makes of the bypass is its own affair
+        loaded,              // settings and bypass load
+    };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock chunk;
+        Outcome outcome;
+    };
+    const auto fitsExactly = saved.getSize() - 8 - 8 - 15;
+    const Case cases[] = {
+        {"the chunk as saved", saved, Outcome::loaded},
+        {"trailer size 2^32 + 64", WrapperChunk::make (pluginPart, privateData, (1ull << 32) + 64), Outcome::refused},
+        {"trailer size the chunk's size + 100", WrapperChunk::make (pluginPart, privateData, saved.getSize() + 100),
+         Outcome::refused},
+        {"trailer size one byte more than the chunk holds",
+         WrapperChunk::make (pluginPart, privateData, fitsExactly + 1), Outcome::refused},
+        {"a property count of 2^31 - 1 in a few bytes",
+         WrapperChunk::make (pluginPart, WrapperChunk::hugePropertyCount()), Outcome::loadedWithoutBypass},
+        {"an array property of 2^31 - 1 elements", WrapperChunk::make (pluginPart, WrapperChunk::hugeArrayProperty()),
+         Outcome::loadedAnyBypass},
+        {"children nested 300 000 deep", WrapperChunk::make (pluginPart, WrapperChunk::deeplyNestedChildren()),
+         Outcome::loadedWithoutBypass},
+        {"100 000 distinct property names", WrapperChunk::make (pluginPart, WrapperChunk::manyDistinctNames()),
+         Outcome::loadedWithoutBypass},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        pluginHost.setState (currentHostState);
+        ASSERT_EQ (parameterValues(), current);
+
+        {
+            const testing_support::HangGuard guard (c.what);
+            pluginHost.setState (withComponentChunk (savedHostState, c.chunk));
+        }
+
+        if (c.outcome == Outcome::refused)
+        {
+            EXPECT_EQ (parameterValues(), current);
+        }
+        else
+        {
+            EXPECT_EQ (parameterNamed ("Mix")->getValue(), mixWhenSaved);
+            if (c.outcome != Outcome::loadedAnyBypass)
+                EXPECT_EQ (bypass->getValue(), c.outcome == Outcome::loaded ? 1.0f : 0.0f);
+        }
+
+        host::RenderSettings settings;
+        const auto result = pluginHost.render (host::makeDemoSignal (settings.sampleRate, 0.25), settings);
+        for (int ch = 0; ch < result.output.getNumChannels(); ++ch)
+            for (int i = 0; i < result.output.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (result.output.getSample (ch, i))) << "channel " << ch << " sample " << i;
+        EXPECT_GT (result.rms, 0.01f);
+    }
 }
 
 TEST_F (BundleTest, BypassPassesAudioUnchanged)
