@@ -1,9 +1,18 @@
 // What the XML gate costs on real input, side by side with JUCE's plain
-// reading of the same bytes: a saved host state and the factory bank.
+// reading of the same bytes: a saved host state and the factory bank. Then
+// what documents made of many different names cost against ordinary ones of
+// the same size and number: a project of six 1 MiB states, and a preset
+// folder of a few thousand files.
 #include "BenchSupport.h"
+#include "ChunkDocuments.h"
 #include "engine/StateChunk.h"
+#include "engine/XmlGate.h"
 #include "presets/FactoryBank.h"
+#include "presets/PresetDocument.h"
 #include "presets/PresetFile.h"
+
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -60,9 +69,186 @@ void FactoryBank_GatedReading (benchmark::State& state)
             benchmark::DoNotOptimize (PresetFile::parseText (data, (size_t) size));
         }
 }
+
+// JUCE interns attribute and element names in a process-wide pool that it
+// empties of unused names at most every 30 seconds; each iteration below
+// stands for one project load or one folder scan, so the pool is emptied
+// between iterations (untimed), as it would be between two of those.
+void startWithEmptyNamePool (benchmark::State& state)
+{
+    state.PauseTiming();
+    juce::StringPool::getGlobalPool().garbageCollect();
+    state.ResumeTiming();
+}
+
+constexpr size_t documentBytes = XmlGate::maxDocumentBytes - 64;
+constexpr int documentsPerProject = 6;
+
+// A state as the plug-in saves it, its preset name grown to fill 1 MiB.
+juce::MemoryBlock ordinaryMiBState()
+{
+    QuorvaleFXProcessor processor;
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    const auto length = (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (chunk.getData(), 4));
+    processor.apvts.state.setProperty (
+        "presetName", juce::String::repeatedString ("Pad ", (int) ((documentBytes - length) / 4)), nullptr);
+    processor.getStateInformation (chunk);
+    return chunk;
+}
+
+// A 1 MiB state of PARAM elements that carry, besides id and value, as many
+// further attributes as fit, named "<prefix>0", "<prefix>1", ... up to
+// distinctNames different names in all, used again and again.
+juce::MemoryBlock namedMiBState (const std::string& prefix, int distinctNames)
+{
+    std::string text = "<PARAMS stateVersion=\"2\">";
+    int next = 0;
+    for (int element = 0; element < XmlGate::maxElements - 1 && text.size() < documentBytes - 4096; ++element)
+    {
+        text += "<PARAM id=\"mix\" value=\"0.5\"";
+        for (int i = 0; i < XmlGate::maxAttributesPerElement - 2; ++i, next = (next + 1) % distinctNames)
+            text += " " + prefix + std::to_string (next) + "=\"\"";
+        text += "/>";
+    }
+    text += "</PARAMS>";
+    return testing_support::binaryXmlChunk (text);
+}
+
+void readProject (benchmark::State& state, const std::vector<juce::MemoryBlock>& chunks)
+{
+    for (const auto& chunk : chunks)
+        benchmark::DoNotOptimize (StateChunk::read (chunk.getData(), (int) chunk.getSize(), "PARAMS"));
+}
+
+void reportBytes (benchmark::State& state, const juce::MemoryBlock& chunk)
+{
+    state.SetBytesProcessed ((int64_t) state.iterations() * documentsPerProject * (int64_t) chunk.getSize());
+}
+
+void StateChunk_SixOrdinaryMiB (benchmark::State& state)
+{
+    const std::vector<juce::MemoryBlock> chunks (documentsPerProject, ordinaryMiBState());
+    for (auto _ : state)
+    {
+        startWithEmptyNamePool (state);
+        readProject (state, chunks);
+    }
+    reportBytes (state, chunks.front());
+}
+
+// Six states that each hold as many different names as a state may (the
+// made-up ones besides PARAMS, PARAM, stateVersion, id and value), none of
+// them seen before.
+void StateChunk_SixManyNamedMiB (benchmark::State& state)
+{
+    static int project = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::vector<juce::MemoryBlock> chunks;
+        for (int i = 0; i < documentsPerProject; ++i)
+            chunks.push_back (namedMiBState ("p" + std::to_string (project) + "d" + std::to_string (i) + "n",
+                                             XmlGate::maxDistinctNames - 5));
+        ++project;
+        juce::StringPool::getGlobalPool().garbageCollect();
+        state.ResumeTiming();
+        readProject (state, chunks);
+    }
+    reportBytes (state, namedMiBState ("n", 1));
+}
+
+// The same shape as above with the same 62 names in every element and every
+// state: what reading that many attributes costs whatever their names.
+void StateChunk_SixFewNamedMiB (benchmark::State& state)
+{
+    const std::vector<juce::MemoryBlock> chunks (documentsPerProject,
+                                                 namedMiBState ("n", XmlGate::maxAttributesPerElement - 2));
+    for (auto _ : state)
+    {
+        startWithEmptyNamePool (state);
+        readProject (state, chunks);
+    }
+    reportBytes (state, chunks.front());
+}
+
+// Six states of a new name for every attribute, about 95 000 each.
+void StateChunk_SixFloodingMiB (benchmark::State& state)
+{
+    std::vector<juce::MemoryBlock> chunks;
+    for (int i = 0; i < documentsPerProject; ++i)
+        chunks.push_back (namedMiBState ("d" + std::to_string (i) + "n", 1 << 30));
+    for (auto _ : state)
+    {
+        startWithEmptyNamePool (state);
+        readProject (state, chunks);
+    }
+    reportBytes (state, chunks.front());
+}
+
+// Made once, removed when the benchmark binary ends.
+const auto benchFolder =
+    juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quorvale-bench", "");
+
+struct RemoveBenchFolder
+{
+    ~RemoveBenchFolder() { benchFolder.deleteRecursively(); }
+} removeBenchFolder;
+
+// A folder of presets as the plug-in saves them, each under its own name;
+// made-up attribute names are spread over the PARAM elements, different in
+// every file and as many as the gate lets a document hold.
+juce::File presetFolder (int numFiles, bool withMadeUpNames)
+{
+    const auto folder = benchFolder.getChildFile ((withMadeUpNames ? "named-" : "ordinary-") + juce::String (numFiles));
+    if (folder.isDirectory())
+        return folder;
+
+    QuorvaleFXProcessor processor;
+    const auto saved = PresetDocument::createUserDocument ("Copy", "Texture", processor.apvts.state);
+    folder.createDirectory();
+    for (int file = 0; file < numFiles; ++file)
+    {
+        auto document = std::make_unique<juce::XmlElement> (*saved);
+        document->setAttribute ("name", "Copy " + juce::String (file));
+        if (withMadeUpNames)
+        {
+            const auto params = document->getNumChildElements();
+            for (int i = 0; i < XmlGate::maxDistinctNames - 16; ++i) // the format's own are 9
+                document->getChildElement (i % params)
+                    ->setAttribute ("f" + juce::String (file) + "n" + juce::String (i), juce::String());
+        }
+        document->writeTo (folder.getChildFile ("Copy " + juce::String (file) + PresetDocument::fileExtension));
+    }
+    return folder;
+}
+
+void scanFolder (benchmark::State& state, bool withMadeUpNames)
+{
+    const auto folder = presetFolder ((int) state.range (0), withMadeUpNames);
+    for (auto _ : state)
+    {
+        startWithEmptyNamePool (state);
+        int listed = 0;
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.qvlp"))
+            listed += PresetFile::readUserEntry (file).has_value() ? 1 : 0;
+        if (listed != state.range (0))
+            state.SkipWithError ("a preset was not listed");
+    }
+}
+
+void PresetFolder_ScanOrdinary (benchmark::State& state) { scanFolder (state, false); }
+void PresetFolder_ScanManyNamed (benchmark::State& state) { scanFolder (state, true); }
+
 } // namespace
 
 BENCHMARK (StateChunk_JuceReading);
 BENCHMARK (StateChunk_GatedReading);
 BENCHMARK (FactoryBank_JuceReading);
 BENCHMARK (FactoryBank_GatedReading);
+BENCHMARK (StateChunk_SixOrdinaryMiB)->Unit (benchmark::kMillisecond);
+BENCHMARK (StateChunk_SixFewNamedMiB)->Unit (benchmark::kMillisecond);
+BENCHMARK (StateChunk_SixManyNamedMiB)->Unit (benchmark::kMillisecond);
+BENCHMARK (StateChunk_SixFloodingMiB)->Unit (benchmark::kMillisecond);
+BENCHMARK (PresetFolder_ScanOrdinary)->Arg (200)->Arg (2000)->Unit (benchmark::kMillisecond);
+BENCHMARK (PresetFolder_ScanManyNamed)->Arg (200)->Arg (2000)->Unit (benchmark::kMillisecond);

@@ -1,7 +1,11 @@
 #include "XmlGate.h"
 
+#include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace XmlGate
 {
@@ -87,10 +91,61 @@ bool isBinaryPropertyName (std::string_view attributeName)
     return attributeName.substr (0, binaryPrefix.size()) == binaryPrefix;
 }
 
+// The different names of one document, up to maxDistinctNames of them, in
+// an open-addressing table that lives on the stack: finding a name costs its
+// length, whatever the document holds.
+class DistinctNames
+{
+public:
+    bool add (std::string_view name)
+    {
+        for (auto slot = hash (name) & (capacity - 1);; slot = (slot + 1) & (capacity - 1))
+        {
+            if (slots[slot].data() == nullptr)
+            {
+                if (count == maxDistinctNames)
+                    return false;
+                slots[slot] = name;
+                ++count;
+                return true;
+            }
+
+            if (slots[slot] == name)
+                return true;
+        }
+    }
+
+private:
+    static size_t hash (std::string_view name)
+    {
+        size_t h = 14695981039346656037ull;
+        for (const auto c : name)
+            h = (h ^ (unsigned char) c) * 1099511628211ull;
+        return h;
+    }
+
+    static constexpr size_t capacity = 2 * (size_t) maxDistinctNames;
+    static_assert ((capacity & (capacity - 1)) == 0, "the table size must be a power of two");
+
+    std::array<std::string_view, capacity> slots{};
+    int count = 0;
+};
+
+// Byte ranges of the text to leave out, each an attribute with the white
+// space before it.
+using Spans = std::vector<std::pair<size_t, size_t>>;
+
 class Scanner
 {
 public:
-    Scanner (const char* text, size_t numBytes) : p (text), end (text + numBytes) {}
+    Scanner (const char* text, size_t numBytes) : start (text), p (text), end (text + numBytes) {}
+
+    Scanner (const char* text, size_t numBytes, juce::Span<const std::string_view> keptNames, Spans& dropped)
+        : Scanner (text, numBytes)
+    {
+        kept = keptNames;
+        droppedSpans = &dropped;
+    }
 
     bool document()
     {
@@ -152,7 +207,7 @@ private:
                 ++p;
                 bool isEmpty = false;
                 const auto name = readName();
-                if (name.empty() || !attributes (isEmpty))
+                if (name.empty() || !distinctNames.add (name) || !attributes (isEmpty))
                     return false;
 
                 if (!isEmpty)
@@ -185,6 +240,7 @@ private:
 
         for (;;)
         {
+            const auto* attributeStart = p;
             const auto hadSpace = skipSpace();
             if (startsWith ("/>"))
             {
@@ -199,7 +255,7 @@ private:
                 return false;
 
             const auto name = readName();
-            if (name.empty() || isBinaryPropertyName (name))
+            if (name.empty() || isBinaryPropertyName (name) || !distinctNames.add (name))
                 return false;
 
             for (int i = 0; i < count; ++i)
@@ -213,7 +269,18 @@ private:
             skipSpace();
             if (!quotedValue())
                 return false;
+
+            if (droppedSpans != nullptr && !isKept (name))
+                droppedSpans->emplace_back ((size_t) (attributeStart - start), (size_t) (p - start));
         }
+    }
+
+    bool isKept (std::string_view name) const
+    {
+        for (const auto keptName : kept)
+            if (keptName == name)
+                return true;
+        return false;
     }
 
     bool quotedValue()
@@ -340,18 +407,35 @@ private:
         return false;
     }
 
+    const char* const start;
     const char* p;
     const char* const end;
+    DistinctNames distinctNames;
+    juce::Span<const std::string_view> kept;
+    Spans* droppedSpans = nullptr;
 };
-} // namespace
 
-bool accepts (const char* text, size_t numBytes)
+bool isCleanText (const char* text, size_t numBytes)
 {
     if (text == nullptr || numBytes == 0 || numBytes > maxDocumentBytes)
         return false;
 
     const auto* bytes = reinterpret_cast<const unsigned char*> (text);
-    return isCleanUtf8 (bytes, bytes + numBytes) && Scanner (text, numBytes).document();
+    return isCleanUtf8 (bytes, bytes + numBytes);
+}
+
+// As JUCE's own text conversion does, the text ends at its first zero byte.
+size_t lengthUpToZero (const char* text, size_t numBytes)
+{
+    if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, numBytes)))
+        return (size_t) (zero - text);
+    return numBytes;
+}
+} // namespace
+
+bool accepts (const char* text, size_t numBytes)
+{
+    return isCleanText (text, numBytes) && Scanner (text, numBytes).document();
 }
 
 std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes)
@@ -359,12 +443,37 @@ std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes)
     if (text == nullptr)
         return {};
 
-    if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, numBytes)))
-        numBytes = (size_t) (zero - text);
-
+    numBytes = lengthUpToZero (text, numBytes);
     if (!accepts (text, numBytes))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, (int) numBytes));
+}
+
+std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes,
+                                         juce::Span<const std::string_view> keptAttributeNames)
+{
+    if (text == nullptr)
+        return {};
+
+    numBytes = lengthUpToZero (text, numBytes);
+    Spans dropped;
+    if (!isCleanText (text, numBytes) || !Scanner (text, numBytes, keptAttributeNames, dropped).document())
+        return {};
+
+    if (dropped.empty())
+        return juce::parseXML (juce::String::fromUTF8 (text, (int) numBytes));
+
+    std::string kept;
+    kept.reserve (numBytes);
+    size_t from = 0;
+    for (const auto& [spanStart, spanEnd] : dropped)
+    {
+        kept.append (text + from, spanStart - from);
+        from = spanEnd;
+    }
+    kept.append (text + from, numBytes - from);
+
+    return juce::parseXML (juce::String::fromUTF8 (kept.data(), (int) kept.size()));
 }
 } // namespace XmlGate

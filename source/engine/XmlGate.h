@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 
 // Host state chunks and preset files travel between machines and people, so
 // their text is outside input. Before JUCE's general XML parser sees any of
@@ -19,8 +20,18 @@
 // - elements nested at most maxDepth deep, at most maxElements of them, each
 //   with at most maxAttributesPerElement distinct attributes, none of them a
 //   binary property ("base64:...", which JUCE decodes trusting its length);
-// - names of ASCII letters, digits and "_:.-", closing tags that match.
+// - names of ASCII letters, digits and "_:.-", closing tags that match, and
+//   at most maxDistinctNames different element and attribute names in all.
 // What passes is parsed by JUCE exactly as before; what fails is refused whole.
+//
+// The name bound is there because JUCE interns every attribute name (and
+// ValueTree every element name) in one process-wide pool kept as a sorted
+// array: each new name costs an insertion, so documents of many thousands of
+// made-up names would make reading cost the square of their size, and the
+// names of many documents add up until JUCE collects them. Documents whose
+// attribute names their format fixes go further and leave every other
+// attribute out before JUCE reads them, so that even a folder of thousands of
+// such files adds nothing to the pool.
 namespace XmlGate
 {
 constexpr size_t maxDocumentBytes = 1 << 20;
@@ -28,6 +39,7 @@ constexpr int maxDepth = 8;
 constexpr int maxElements = 8192;
 constexpr int maxAttributesPerElement = 64;
 constexpr int maxNameLength = 128;
+constexpr int maxDistinctNames = 256;
 
 // True when the numBytes of UTF-8 text form a document of the subset. The
 // text needs no terminating zero.
@@ -36,4 +48,9 @@ bool accepts (const char* text, size_t numBytes);
 // The parsed document when the gate accepts the text, otherwise nullptr. As
 // JUCE's own text conversion does, the text ends at its first zero byte.
 std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes);
+
+// As parse, but attributes whose names are not among keptAttributeNames are
+// left out of the document, as if the text had never held them.
+std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes,
+                                         juce::Span<const std::string_view> keptAttributeNames);
 } // namespace XmlGate

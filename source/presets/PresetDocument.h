@@ -2,7 +2,9 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <array>
 #include <optional>
+#include <string_view>
 
 // The preset document: root "QuorvalePreset" holding one "PARAM" (id, value)
 // per stored parameter. Readers are lenient about tag case and about every
@@ -12,6 +14,11 @@ namespace PresetDocument
 extern const char* const rootTag;
 extern const char* const paramTag;
 extern const char* const fileExtension; // ".qvlp"
+
+// Every attribute name of the format: the root's five and the two of "PARAM".
+// A file is read as if it held no other attribute (see XmlGate).
+inline constexpr std::array<std::string_view, 7> attributeNames{"formatVersion", "name", "category", "author",
+                                                                "pluginVersion", "id",   "value"};
 
 bool isPresetRoot (const juce::XmlElement& element);
 bool isParamElement (const juce::XmlElement& element);

@@ -128,7 +128,7 @@ std::optional<juce::MemoryBlock> readBytes (const juce::File& file) { return rea
 
 std::unique_ptr<juce::XmlElement> parseText (const char* utf8, size_t numBytes)
 {
-    auto root = XmlGate::parse (utf8, numBytes);
+    auto root = XmlGate::parse (utf8, numBytes, PresetDocument::attributeNames);
     if (root == nullptr || !PresetDocument::isPresetRoot (*root))
         return {};
 

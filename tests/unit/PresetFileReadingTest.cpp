@@ -3,6 +3,7 @@
 #include "PresetTestSupport.h"
 #include "engine/XmlGate.h"
 #include "presets/FactoryBank.h"
+#include "presets/PresetDocument.h"
 #include "presets/PresetFile.h"
 
 class PresetFileReadingTest : public preset_testing::UserPresetFolderTest
@@ -96,4 +97,47 @@ TEST_F (PresetFileReadingTest, EncodingsThatLoadedBeforeStillLoad)
     const char loneSurrogate[] = {(char) 0xff, (char) 0xfe, '<', 0, (char) 0x00, (char) 0xd8, 'P', 0, '/', 0, '>', 0};
     folder.getChildFile ("Encoded.qvlp").replaceWithData (loneSurrogate, sizeof (loneSurrogate));
     EXPECT_EQ (PresetFile::parse (folder.getChildFile ("Encoded.qvlp")), nullptr);
+}
+
+TEST_F (PresetFileReadingTest, AttributesTheFormatDoesNotDefineAreReadAsAbsent)
+{
+    // A hand-edited file with notes of its own, and one built to flood JUCE's
+    // name pool: both list and load exactly as the same file without them.
+    std::string madeUp;
+    for (int i = 0; i < XmlGate::maxDistinctNames - 20; ++i)
+        madeUp += (i % 50 == 0 ? "<junk" : "") + std::string (" n") + std::to_string (i) + "=\"1\"" +
+                  (i % 50 == 49 ? "/>" : "");
+    madeUp += "/>";
+
+    const std::pair<const char*, std::string> files[] = {
+        {"notes", "<QuorvalePreset name=\"Edited\" note=\"by hand\" category=\"Vocal\" Category=\"Drums\">"
+                  "<PARAM id=\"mix\" unit=\"%\" value=\"0.125\"/></QuorvalePreset>"},
+        {"made-up names", "<QuorvalePreset name=\"Edited\" category=\"Vocal\">" + madeUp +
+                              "<PARAM id=\"mix\" value=\"0.125\"/>"
+                              "</QuorvalePreset>"},
+    };
+
+    for (const auto& [what, text] : files)
+    {
+        SCOPED_TRACE (what);
+        folder.createDirectory();
+        ASSERT_TRUE (folder.getChildFile ("Edited.qvlp").replaceWithText (text));
+
+        manager().scanPresets();
+        const auto index = indexOfUserPreset ("Edited");
+        ASSERT_GE (index, 0);
+        EXPECT_EQ (manager().presets[index].category, "Vocal");
+        set ("mix", 0.9f);
+        manager().loadPreset (index);
+        EXPECT_FLOAT_EQ (value ("mix"), 0.125f);
+
+        const auto root = PresetFile::parseText (text.data(), text.size());
+        ASSERT_NE (root, nullptr);
+        for (const auto* element : {root.get(), root->getChildByName ("PARAM")})
+            for (int i = 0; i < element->getNumAttributes(); ++i)
+                EXPECT_NE (std::find (PresetDocument::attributeNames.begin(), PresetDocument::attributeNames.end(),
+                                      element->getAttributeName (i).toStdString()),
+                           PresetDocument::attributeNames.end())
+                    << element->getAttributeName (i);
+    }
 }

@@ -20,6 +20,19 @@ std::string withAttributes (int count)
         text += " a" + std::to_string (i) + "=\"1\"";
     return text + "/>";
 }
+
+// A root "P" whose children "x" hold attributes of `count - 2` different
+// names in all, so that the document holds `count` distinct names.
+std::string withDistinctNames (int count)
+{
+    std::string text = "<P>";
+    for (int i = 0; i < count - 2; ++i)
+        text += (i % XmlGate::maxAttributesPerElement == 0 ? "<x" : "") + std::string (" n") + std::to_string (i) +
+                "=\"1\"" + (i % XmlGate::maxAttributesPerElement == XmlGate::maxAttributesPerElement - 1 ? "/>" : "");
+    if ((count - 2) % XmlGate::maxAttributesPerElement != 0)
+        text += "/>";
+    return text + "</P>";
+}
 } // namespace
 
 TEST (XmlGate, AcceptsWhatThePlugInAndCarefulHandsWrite)
@@ -40,6 +53,8 @@ TEST (XmlGate, AcceptsWhatThePlugInAndCarefulHandsWrite)
         {"depth at the limit", nested (XmlGate::maxDepth)},
         {"children at the limit", withChildren (XmlGate::maxElements - 1)},
         {"attributes at the limit", withAttributes (XmlGate::maxAttributesPerElement)},
+        {"distinct names at the limit", withDistinctNames (XmlGate::maxDistinctNames)},
+        {"the same few names many times", "<PARAMS>" + repeated ("<PARAM id=\"a\" value=\"1\"/>", 8000) + "</PARAMS>"},
         {"the largest document", "<P>" + std::string (XmlGate::maxDocumentBytes - 7, ' ') + "</P>"},
     };
 
@@ -93,6 +108,16 @@ TEST (XmlGate, RefusesEverythingElse)
         {"too deep", nested (XmlGate::maxDepth + 1)},
         {"too many elements", withChildren (XmlGate::maxElements)},
         {"too many attributes", withAttributes (XmlGate::maxAttributesPerElement + 1)},
+        {"too many distinct names", withDistinctNames (XmlGate::maxDistinctNames + 1)},
+        {"too many distinct element names", "<P>" +
+                                                []
+                                                {
+                                                    std::string children;
+                                                    for (int i = 0; i < XmlGate::maxDistinctNames; ++i)
+                                                        children += "<e" + std::to_string (i) + "/>";
+                                                    return children;
+                                                }() +
+                                                "</P>"},
         {"too large", "<P>" + std::string (XmlGate::maxDocumentBytes - 6, ' ') + "</P>"},
     };
 
@@ -117,4 +142,34 @@ TEST (XmlGate, ParsesWhatPassesExactlyAsJuceDoes)
     // As JUCE's conversion does, the text ends at its first zero byte.
     const std::string withTail ("<P a=\"1\"/>\0<<garbage", 20);
     ASSERT_NE (XmlGate::parse (withTail.data(), withTail.size()), nullptr);
+}
+
+TEST (XmlGate, LeavesOutAttributesWhoseNamesItDoesNotKeep)
+{
+    constexpr std::string_view kept[] = {"name", "id", "value"};
+    const std::pair<std::string, std::string> cases[] = {
+        {"<R name=\"A\"><PARAM id=\"mix\" value=\"0.5\"/></R>", "<R name=\"A\"><PARAM id=\"mix\" value=\"0.5\"/></R>"},
+        {"<R note=\"x\" name=\"A\" Name=\"B\"><PARAM unit = 'dB'\r\n id=\"mix\" value=\"0.5\" v2=\"&amp;\"/></R>",
+         "<R name=\"A\"><PARAM id=\"mix\" value=\"0.5\"/></R>"},
+        {"<R name=\"A\"><!-- a=\"1\" --><X a=\"1\" b=\"2\">t a=\"1\"</X><PARAM id=\"x\"/></R>",
+         "<R name=\"A\"><!-- a=\"1\" --><X>t a=\"1\"</X><PARAM id=\"x\"/></R>"},
+        {withDistinctNames (XmlGate::maxDistinctNames), "<P>" + repeated ("<x/>", 4) + "</P>"},
+    };
+
+    for (const auto& [text, expected] : cases)
+    {
+        SCOPED_TRACE (text.substr (0, 80));
+        const auto gated = XmlGate::parse (text.data(), text.size(), kept);
+        const auto plain = juce::parseXML (expected);
+        ASSERT_NE (gated, nullptr);
+        ASSERT_NE (plain, nullptr);
+        EXPECT_TRUE (gated->isEquivalentTo (plain.get(), false));
+        EXPECT_EQ (gated->toString(), plain->toString());
+    }
+
+    // What the gate refuses it refuses whatever names are kept.
+    const auto tooMany = withDistinctNames (XmlGate::maxDistinctNames + 1);
+    EXPECT_EQ (XmlGate::parse (tooMany.data(), tooMany.size(), kept), nullptr);
+    const std::string malformed = "<P a=\"1\"b=\"2\"/>";
+    EXPECT_EQ (XmlGate::parse (malformed.data(), malformed.size(), kept), nullptr);
 }
