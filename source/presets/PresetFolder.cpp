@@ -2,11 +2,10 @@
 
 #include "PresetDocument.h"
 #include "PresetFile.h"
+#include "PresetFileName.h"
 
 namespace
 {
-constexpr int maxNumberedNames = 999;
-
 // The path is joined by hand because getChildFile treats a leading "~" as the
 // home folder; the check keeps the promise even if a platform parses a name
 // oddly.
@@ -16,25 +15,21 @@ juce::File childOf (const juce::File& folder, const juce::String& fileName)
     return file.getParentDirectory() == folder ? file : juce::File{};
 }
 
-// "<stem> <number>.qvlp"; when the number alone pushes the name past the
-// limit, the stem gives way by whole characters.
-juce::String numberedFileName (const juce::String& stem, int number)
+enum class Occupant
 {
-    const auto suffix = " " + juce::String (number) + PresetDocument::fileExtension;
-    auto cut = stem;
-    while (cut.isNotEmpty() && (cut + suffix).getNumBytesAsUTF8() > (size_t) maxFileNameBytes)
-        cut = cut.dropLastCharacters (1);
+    nothing,
+    thisPreset,
+    somethingElse,
+};
 
-    return cut + suffix;
-}
-
-bool isFreeFor (const juce::File& file, const juce::String& category, const juce::String& name)
+Occupant occupantOf (const juce::File& file, const juce::String& category, const juce::String& name)
 {
     if (!file.exists())
-        return true;
+        return Occupant::nothing;
 
     const auto entry = PresetFile::readUserEntry (file);
-    return entry.has_value() && entry->name == name && entry->category == category;
+    return entry.has_value() && entry->name == name && entry->category == category ? Occupant::thisPreset
+                                                                                   : Occupant::somethingElse;
 }
 } // namespace
 
@@ -50,11 +45,12 @@ juce::File getUserPresetFile (const juce::File& folder, const juce::String& cate
 {
     // createLegalFileName strips every path separator and drive colon, and the
     // "_" keeps the result from ever being "." or "..".
-    return childOf (folder, juce::File::createLegalFileName (category + "_" + name) + PresetDocument::fileExtension);
+    const auto stem = PresetFileName::fitStem (juce::File::createLegalFileName (category + "_" + name));
+    return childOf (folder, stem + PresetDocument::fileExtension);
 }
 
-juce::File findFileForSaving (const juce::File& folder, const juce::String& category, const juce::String& name,
-                              PresetSaveFailure& failure)
+PresetSaveTarget findFileForSaving (const juce::File& folder, const juce::String& category, const juce::String& name,
+                                    PresetSaveFailure& failure)
 {
     const auto first = getUserPresetFile (folder, category, name);
     if (first == juce::File{})
@@ -63,21 +59,17 @@ juce::File findFileForSaving (const juce::File& folder, const juce::String& cate
         return {};
     }
 
-    if (first.getFileName().getNumBytesAsUTF8() > (size_t) maxFileNameBytes)
-    {
-        failure = PresetSaveFailure::nameTooLong;
-        return {};
-    }
-
-    if (isFreeFor (first, category, name))
-        return first;
-
+    // fitStem left room for the number, so the stem is never cut again.
     const auto stem = first.getFileNameWithoutExtension();
-    for (int number = 2; number <= maxNumberedNames; ++number)
+    for (int number = 1; number <= PresetFileName::maxNumber; ++number)
     {
-        const auto candidate = childOf (folder, numberedFileName (stem, number));
-        if (candidate != juce::File{} && isFreeFor (candidate, category, name))
-            return candidate;
+        const auto candidate =
+            number == 1 ? first : childOf (folder, stem + " " + juce::String (number) + PresetDocument::fileExtension);
+        if (candidate == juce::File{})
+            continue;
+
+        if (const auto occupant = occupantOf (candidate, category, name); occupant != Occupant::somethingElse)
+            return {candidate, occupant == Occupant::thisPreset};
     }
 
     failure = PresetSaveFailure::noFreeFileName;

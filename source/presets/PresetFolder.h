@@ -8,19 +8,23 @@
 // builds the path; nothing is created.
 juce::File getUserPresetFolder();
 
-// The longest file name, in UTF-8 bytes, that common file systems take.
-constexpr int maxFileNameBytes = 255;
-
 // The file that a user preset of this category and (already trimmed) name is
-// saved to: category, "_", name made a legal file name, cut to 128 characters,
-// plus ".qvlp". The result is always a direct child of folder, whatever the
-// texts hold, or an empty File if no such name could be formed.
+// saved to: category, "_", name made a legal file name (cut to 128
+// characters), cut further by PresetFileName::fitStem, plus ".qvlp". The
+// result is always a direct child of folder, whatever the texts hold, or an
+// empty File if no such name could be formed.
 juce::File getUserPresetFile (const juce::File& folder, const juce::String& category, const juce::String& name);
+
+struct PresetSaveTarget
+{
+    juce::File file;              // empty when there is none
+    bool holdsThisPreset = false; // file exists and holds this same preset
+};
 
 // The file that saving this preset writes: getUserPresetFile, unless that
 // path already holds anything but this same preset (a preset of another name
 // that makes the same file name, an unreadable file, a folder); then the
 // first of "<file name> 2.qvlp", "<file name> 3.qvlp", ... that is free or
-// holds this preset. An empty File, with the reason, when there is none.
-juce::File findFileForSaving (const juce::File& folder, const juce::String& category, const juce::String& name,
-                              PresetSaveFailure& failure);
+// holds this preset. An empty file, with the reason, when there is none.
+PresetSaveTarget findFileForSaving (const juce::File& folder, const juce::String& category, const juce::String& name,
+                                    PresetSaveFailure& failure);

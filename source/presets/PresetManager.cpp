@@ -3,6 +3,7 @@
 #include "FactoryBank.h"
 #include "PresetDocument.h"
 #include "PresetFile.h"
+#include "SavingTemporary.h"
 #include "engine/PluginProcessor.h"
 #include "engine/StateTree.h"
 
@@ -36,6 +37,10 @@ void appendUserPresets (juce::Array<PresetEntry>& list)
     const auto folder = getUserPresetFolder();
     if (!folder.isDirectory())
         return;
+
+    // Tidies up after saves that were killed mid-write; a save still in
+    // flight is far younger than the age at which a leftover counts as stale.
+    SavingTemporary::removeStale (folder, juce::Time::getCurrentTime());
 
     for (const auto& file :
          folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + PresetDocument::fileExtension))

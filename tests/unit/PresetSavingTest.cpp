@@ -241,22 +241,39 @@ struct FileSizeLimit
 };
 } // namespace
 
-TEST_F (PresetSavingTest, ALongNonLatinNameWhoseFileNameFitsSaves)
+TEST_F (PresetSavingTest, LongNonLatinNamesSaveListAndLoadUnderACutFileName)
 {
-    // "Ambient_" and 80 three-byte characters and ".qvlp": 253 bytes.
-    const auto name = cjkName (80);
-    set ("mix", 0.42f);
-    ASSERT_TRUE (manager().savePreset (name, "Ambient"));
+    const auto emoji = juce::String::repeatedString (juce::String::fromUTF8 ("\xf0\x9f\x8c\xb2"), 200);
+    const juce::String names[] = {cjkName (200), emoji, juce::String::repeatedString ("x", 300)};
 
-    const auto files = filesIn (folder);
-    ASSERT_EQ (files.size(), 1);
-    EXPECT_EQ (files[0].getFileName().getNumBytesAsUTF8(), 253u);
-    EXPECT_EQ (PresetFile::readUserEntry (files[0])->name, name);
+    float mix = 0.1f;
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.length());
+        set ("mix", mix);
+        ASSERT_TRUE (manager().savePreset (name, "Ambient")) << (int) manager().getLastSaveFailure();
 
-    // Too long for any file system: refused, and said so.
-    EXPECT_FALSE (manager().savePreset (cjkName (90), "Ambient"));
-    EXPECT_EQ (manager().getLastSaveFailure(), PresetSaveFailure::nameTooLong);
-    EXPECT_EQ (filesIn (folder).size(), 1);
+        const auto index = indexOfUserPreset (name);
+        ASSERT_GE (index, 0);
+        const auto file = manager().presets[index].file;
+        EXPECT_LE (file.getFileName().getNumBytesAsUTF8(), 255u);
+        EXPECT_TRUE (juce::String ("Ambient_" + name).startsWith (file.getFileNameWithoutExtension()));
+        EXPECT_EQ (PresetFile::readUserEntry (file)->name, name);
+
+        set ("mix", 0.9f);
+        manager().loadPreset (index);
+        EXPECT_FLOAT_EQ (value ("mix"), mix);
+        EXPECT_EQ (manager().getCurrentPresetName(), name);
+        mix += 0.2f;
+    }
+    EXPECT_EQ (filesIn (folder).size(), (int) std::size (names));
+
+    // Two names that differ only past the cut share one file name: the second
+    // takes the next free one, and both stay listed.
+    ASSERT_TRUE (manager().savePreset (cjkName (201), "Ambient"));
+    EXPECT_NE (manager().presets[indexOfUserPreset (cjkName (201))].file,
+               manager().presets[indexOfUserPreset (cjkName (200))].file);
+    EXPECT_EQ (filesIn (folder).size(), (int) std::size (names) + 1);
 }
 
 TEST_F (PresetSavingTest, NamesThatMakeTheSameFileNameNeverOverwriteEachOther)
@@ -267,7 +284,7 @@ TEST_F (PresetSavingTest, NamesThatMakeTheSameFileNameNeverOverwriteEachOther)
         float mix;
         const char* expectedFile;
     };
-    // "Ambient_", 80 three-byte characters, "ab" and ".qvlp": 255 bytes.
+    // Long enough to be cut: both make one file name.
     const auto longA = cjkName (80) + "ab";
     const auto longB = cjkName (80) + "ab:";
     const Save saves[] = {
@@ -277,7 +294,7 @@ TEST_F (PresetSavingTest, NamesThatMakeTheSameFileNameNeverOverwriteEachOther)
         {"Pad 1", 0.4f, "Ambient_Pad 1 2.qvlp"}, // its own file again: replaced
         {"Pad: 1", 0.5f, "Ambient_Pad 1.qvlp"},
         {longA, 0.6f, nullptr},
-        {longB, 0.7f, nullptr}, // the number fits only by cutting the name
+        {longB, 0.7f, nullptr},
     };
 
     for (const auto& save : saves)

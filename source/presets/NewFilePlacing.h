@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Gives a finished file a name at which no file exists, in one step that no
+// other process can come between: if the name is taken first, nothing is
+// replaced and the caller learns so. A check for a free name followed by a
+// rename would let two savers each take the same free name, and the second
+// would silently replace the first one's file.
+enum class NewFilePlacing
+{
+    placed,      // source now lies at target and its old name is gone
+    targetTaken, // something already lies at target; source is unchanged
+    failed,      // neither, for another reason; source is unchanged
+};
+
+// Source and target must lie in one folder.
+NewFilePlacing placeAtNewName (const juce::File& source, const juce::File& target);
