@@ -97,6 +97,13 @@ juce::MemoryBlock ordinaryMiBState()
     return chunk;
 }
 
+// Made-up names in no order, so that each lands anywhere in JUCE's sorted
+// name pool, as an attacker's would; distinct for distinct numbers.
+std::string madeUpName (const std::string& prefix, juce::uint32 number)
+{
+    return prefix + juce::String::toHexString ((int) (number * 2654435761u)).toStdString();
+}
+
 // A 1 MiB state of PARAM elements that carry, besides id and value, as many
 // further attributes as fit, named "<prefix>0", "<prefix>1", ... up to
 // distinctNames different names in all, used again and again.
@@ -108,7 +115,7 @@ juce::MemoryBlock namedMiBState (const std::string& prefix, int distinctNames)
     {
         text += "<PARAM id=\"mix\" value=\"0.5\"";
         for (int i = 0; i < XmlGate::maxAttributesPerElement - 2; ++i, next = (next + 1) % distinctNames)
-            text += " " + prefix + std::to_string (next) + "=\"\"";
+            text += " " + madeUpName (prefix, (juce::uint32) next) + "=\"\"";
         text += "/>";
     }
     text += "</PARAMS>";
@@ -187,8 +194,8 @@ void StateChunk_SixFloodingMiB (benchmark::State& state)
 }
 
 // Made once, removed when the benchmark binary ends.
-const auto benchFolder =
-    juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quorvale-bench", "");
+const auto benchFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                             .getChildFile ("quorvale-bench-" + juce::Uuid().toDashedString());
 
 struct RemoveBenchFolder
 {
@@ -216,7 +223,8 @@ juce::File presetFolder (int numFiles, bool withMadeUpNames)
             const auto params = document->getNumChildElements();
             for (int i = 0; i < XmlGate::maxDistinctNames - 16; ++i) // the format's own are 9
                 document->getChildElement (i % params)
-                    ->setAttribute ("f" + juce::String (file) + "n" + juce::String (i), juce::String());
+                    ->setAttribute (juce::String (madeUpName ("f" + std::to_string (file) + "n", (juce::uint32) i)),
+                                    juce::String());
         }
         document->writeTo (folder.getChildFile ("Copy " + juce::String (file) + PresetDocument::fileExtension));
     }
