@@ -1,5 +1,8 @@
 #include "BenchSupport.h"
 
+#include <limits>
+#include <memory>
+
 // The block road around the slots: gains, dry copy, drift, filters, mix,
 // limiter and meters, with both slots' kernels as the algorithm selects.
 static void BM_ProcessBlock_Default (benchmark::State& state)
@@ -18,3 +21,82 @@ static void BM_ProcessBlock_FiltersOn (benchmark::State& state)
                             });
 }
 BENCHMARK (BM_ProcessBlock_FiltersOn);
+
+namespace
+{
+// One slot's kernel on 512-sample blocks of noise at 48 kHz, straight on the
+// engine, optionally followed by the overflow check that processBlock makes
+// after every slot.
+void runSlotBlock (benchmark::State& state, int algorithm, bool withCheck)
+{
+    constexpr int blockSize = 512;
+    constexpr double sampleRate = 48000.0;
+    auto engine = std::make_unique<SlotEngine>();
+    engine->prepare (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> source (2, blockSize * 64);
+    juce::Random random (99);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < source.getNumSamples(); ++i)
+            source.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    int offset = 0;
+    const auto nextBlock = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, source, c, offset, blockSize);
+        offset = (offset + blockSize) % source.getNumSamples();
+        if (algorithm == 0)
+            processRpls (engine->rpls, buffer);
+        else
+            processCranes (engine->cranes, buffer);
+        if (withCheck)
+            engine->clearNonFinite (algorithm, buffer);
+    };
+
+    for (int block = 0; block < (int) sampleRate * 2 / blockSize; ++block)
+        nextBlock();
+
+    const auto cpuStart = bench::threadCpuSeconds();
+    for (auto _ : state)
+    {
+        nextBlock();
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    bench::reportRealTimeFactor (state, (double) blockSize / sampleRate, bench::threadCpuSeconds() - cpuStart);
+}
+} // namespace
+
+// The overflow check beside the block it guards, in one run so that the
+// machine's noise falls on both alike: RPLS, the default algorithm, and
+// CRANES, one of the cheapest, where the check weighs the most.
+static void BM_SlotBlock_Rpls (benchmark::State& state) { runSlotBlock (state, 0, state.range (0) != 0); }
+BENCHMARK (BM_SlotBlock_Rpls)->ArgName ("checked")->Arg (0)->Arg (1);
+
+static void BM_SlotBlock_Cranes (benchmark::State& state) { runSlotBlock (state, 2, state.range (0) != 0); }
+BENCHMARK (BM_SlotBlock_Cranes)->ArgName ("checked")->Arg (0)->Arg (1);
+
+// The rare block that did overflow: the whole record is searched for bad
+// values. GLACIERS keeps the longest ring (12 s), so this is the most such a
+// block can cost; "budget" is that cost as a share of the block's duration.
+static void BM_OverflowedBlock_Glaciers (benchmark::State& state)
+{
+    constexpr int blockSize = 512;
+    const auto sampleRate = (double) state.range (0);
+    auto engine = std::make_unique<SlotEngine>();
+    engine->prepare (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    const auto cpuStart = bench::threadCpuSeconds();
+    for (auto _ : state)
+    {
+        buffer.clear();
+        buffer.setSample (1, 300, std::numeric_limits<float>::quiet_NaN());
+        engine->clearNonFinite (5, buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (1));
+    }
+    const auto perBlock = (bench::threadCpuSeconds() - cpuStart) / (double) state.iterations();
+    state.counters["budget"] = perBlock / ((double) blockSize / sampleRate);
+}
+BENCHMARK (BM_OverflowedBlock_Glaciers)->ArgName ("rate")->Arg (48000)->Arg (192000);

@@ -6,8 +6,9 @@
 // Hosts and plug-ins upstream do now and then send an infinite or not-a-number
 // sample. One of them inside a feedback path, a ring or a filter would turn
 // every later sample into NaN, and the limiter would then silence the whole
-// output, dry signal included. So such samples become 0 where a block enters;
-// finite samples are left exactly as they are.
+// output, dry signal included. So such samples become 0 as a block enters,
+// right after the input gain (which can itself overflow a huge finite
+// sample); finite samples are left exactly as they are.
 namespace non_finite
 {
 // A float whose exponent bits are all set is infinite or not a number. Adding

@@ -57,10 +57,6 @@ void QuorvaleFXProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     if (numSamples == 0 || numChannels == 0)
         return;
 
-    // Before anything keeps or feeds back a sample: see NonFiniteSamples.h.
-    for (int c = 0; c < numChannels; ++c)
-        non_finite::replaceWithZero (buffer.getWritePointer (c), numSamples);
-
     consumeMidi (midi);
     const auto bpm = readTempo();
 
@@ -98,6 +94,12 @@ void QuorvaleFXProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             right[i] *= g;
     }
 
+    // Before anything keeps or feeds back a sample (see NonFiniteSamples.h),
+    // and after the gain, which can take a huge finite sample past the float
+    // range; what the host sent non-finite stays so through the gain.
+    for (int c = 0; c < numChannels; ++c)
+        non_finite::replaceWithZero (buffer.getWritePointer (c), numSamples);
+
     auto inputSumOfSquares = 0.0f;
     for (int c = 0; c < numChannels; ++c)
     {
@@ -113,11 +115,13 @@ void QuorvaleFXProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const auto midiSlice = pendingMidiSelect.exchange (-1);
 
     processSlot (0, slotEngines[0], algorithmA, buffer, on, frozen, 1.0f, bpm, scale, drift, midiSlice);
+    slotEngines[0].clearNonFinite (algorithmA, buffer);
 
     if (algorithmB >= 1)
     {
         processSlot (1, slotEngines[1], algorithmB - 1, buffer, on, frozen, readFloat (ParamIndex::mixB), bpm, scale,
                      drift, midiSlice);
+        slotEngines[1].clearNonFinite (algorithmB - 1, buffer);
     }
     else
     {

@@ -22,6 +22,14 @@ public:
     void prepare (double sampleRate, int maximumBlockSize);
     void reset() noexcept;
 
+    // Called with the block that the record of `algorithmIndex` just produced.
+    // An infinite or not-a-number sample in it means that the record overflowed
+    // (a huge but finite input can do that in a sum or a feedback path), and
+    // what overflowed stays in its buffers and filters and would keep the slot
+    // silent until a clear. So each such value in that record, and in the
+    // block, becomes 0. A block that is all finite costs one read-only pass.
+    void clearNonFinite (int algorithmIndex, juce::AudioBuffer<float>& block) noexcept;
+
     // The display record of an algorithm index, null outside 0 to 10.
     VisualizerState* getAlgorithmStateByIndex (int algorithmIndex) noexcept;
 

@@ -134,22 +134,113 @@ void poisonRecord (SlotEngine& engine, int algorithm, float value)
     engine.getAlgorithmStateByIndex (algorithm)->activity.store (value);
 }
 
-// Renders `input` block by block; true in `limited` when the limiter acted in
-// any block, which at these quiet levels only a non-finite sample makes it do.
-juce::AudioBuffer<float> renderWatchingTheLimiter (QuorvaleFXProcessor& processor,
-                                                   const juce::AudioBuffer<float>& input, bool& limited)
+// True when anything that poisonRecord reaches holds an infinite or
+// not-a-number value.
+bool holdsNonFinite (SlotEngine& engine, int algorithm)
+{
+    const auto bad = [] (float value) { return !std::isfinite (value); };
+    const auto badBuffer = [] (const juce::AudioBuffer<float>& buffer) { return !allFinite (buffer); };
+    auto found = bad (engine.getAlgorithmStateByIndex (algorithm)->activity.load());
+
+    switch (algorithm)
+    {
+        case 0:
+        {
+            auto& rpls = engine.rpls;
+            for (int age = 0; age < rpls.ringLength + 4; ++age)
+                found = found || bad (rpls.delayLine.sampleAt (age));
+            for (int tap = 0; tap < 2; ++tap)
+                for (const auto* filter : {&rpls.highpass[tap], &rpls.lowpass[tap]})
+                    found = found || bad (filter->s1) || bad (filter->s2);
+            return found || bad (rpls.lastFeedback);
+        }
+        case 1:
+            return found || badBuffer (engine.glut.ring);
+        case 2:
+            return found || badBuffer (engine.cranes.ring);
+        case 3:
+            return found || badBuffer (engine.barcode.ring);
+        case 4:
+            return found || badBuffer (engine.reels.ring);
+        case 5:
+            return found || badBuffer (engine.glaciers.ring);
+        case 6:
+            return found || badBuffer (engine.otis.ring);
+        case 7:
+        {
+            auto& pools = engine.pools;
+            for (int c = 0; c < PoolsState::numCombs; ++c)
+                found = found || badBuffer (pools.combs[c]) || bad (pools.combFilterLeft[c]) ||
+                        bad (pools.combFilterRight[c]);
+            for (const auto& allpass : pools.allpasses)
+                found = found || badBuffer (allpass);
+            return found || badBuffer (pools.pitchRing);
+        }
+        case 8:
+            return found || badBuffer (engine.amen.ring);
+        case 9:
+            return found || badBuffer (engine.greyhole.ring);
+        case 10:
+            return found || badBuffer (engine.slicer.ring);
+        default:
+            return true;
+    }
+}
+
+// The parameters, by slot A id, that turn an algorithm's feedback all the way
+// up; empty for the algorithms that feed nothing back.
+std::vector<std::pair<juce::String, float>> maximumFeedback (int algorithm)
+{
+    switch (algorithm)
+    {
+        case 0:
+            return {{"feedback", 0.8f}};
+        case 6:
+            return {{"ot_feedback", 1.05f}};
+        case 7:
+            return {{"po_decay", 0.95f}, {"po_shimmer", 1.0f}};
+        case 9:
+            return {{"gh_feedback", 0.85f}};
+        default:
+            return {};
+    }
+}
+
+// Renders `input` in blocks, calling `afterBlock` with each block's index.
+template <typename AfterBlock>
+juce::AudioBuffer<float> renderBlockByBlock (QuorvaleFXProcessor& processor, const juce::AudioBuffer<float>& input,
+                                             AfterBlock&& afterBlock)
 {
     juce::AudioBuffer<float> output (input);
     juce::MidiBuffer midi;
-    limited = false;
     for (int start = 0; start < input.getNumSamples(); start += blockSize)
     {
         const auto n = juce::jmin (blockSize, input.getNumSamples() - start);
         juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, n);
         processor.processBlock (block, midi);
-        limited = limited || processor.limiterEngaged.load();
+        afterBlock (start / blockSize);
     }
     return output;
+}
+
+// Renders `input` block by block; true in `limited` when the limiter acted in
+// any block, which at these quiet levels only a non-finite sample makes it do.
+juce::AudioBuffer<float> renderWatchingTheLimiter (QuorvaleFXProcessor& processor,
+                                                   const juce::AudioBuffer<float>& input, bool& limited)
+{
+    limited = false;
+    return renderBlockByBlock (processor, input, [&] (int) { limited = limited || processor.limiterEngaged.load(); });
+}
+
+// The limiter turns a non-finite sample into exactly 0, which noise with the
+// dry signal mixed in never is; so these are the samples where one got through.
+int silencedSamples (const juce::AudioBuffer<float>& output)
+{
+    int count = 0;
+    for (int ch = 0; ch < output.getNumChannels(); ++ch)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            count += output.getSample (ch, i) == 0.0f ? 1 : 0;
+    return count;
 }
 
 bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int& firstDifference)
@@ -274,11 +365,11 @@ TEST (NonFiniteRecovery, ClearBringsBackARecordThatHoldsNonFiniteValues)
         for (int ch = 0; ch < 2; ++ch)
             EXPECT_GT (fromPoisoned.getRMSLevel (ch, 0, blockSize), 0.01f) << describe (c) << ": the next block";
 
-        // Left to play with bad state, the record makes the limiter silence
-        // the output; a clear brings it back in the next block.
+        // Left to play with bad state, the record mends itself before any of
+        // it reaches the output stage; a clear after that still leaves it well.
         poisonRecord (engineOf (*poisoned, c), c.algorithm, notANumber);
-        renderWatchingTheLimiter (*poisoned, before, limited);
-        EXPECT_TRUE (limited) << describe (c) << ": bad state reached the output";
+        EXPECT_EQ (silencedSamples (render (*poisoned, before, blockSize)), 0)
+            << describe (c) << ": bad state reached the output";
         poisoned->clearRequested = true;
         const auto recovered = renderWatchingTheLimiter (*poisoned, after, limited);
         EXPECT_FALSE (limited) << describe (c) << " after playing with bad state";
@@ -316,4 +407,100 @@ TEST (NonFiniteRecovery, ResetKeepsFiniteFilterStateAndClearsTheRest)
         EXPECT_EQ (engine.pools.combFilterRight[0], c.afterReset) << c.value;
         EXPECT_EQ (engine.glut.visualizer.activity.load(), c.afterReset) << c.value;
     }
+}
+
+TEST (NonFiniteRecovery, AHugeFiniteSampleSilencesNothingBeyondTheBlocksItArrivesIn)
+{
+    struct Hit
+    {
+        const char* what;
+        float value;
+        int length; // samples on both channels
+        float inGainDb;
+        bool atMaximumFeedback;
+    };
+
+    // The first turns infinite in the input gain; the others stay finite
+    // there and can only overflow inside an algorithm's sums and feedback.
+    const Hit hits[] = {
+        {"one sample of 3e38 at +24 dB", 3.0e38f, 1, 24.0f, false},
+        {"one sample of the largest float at 0 dB", std::numeric_limits<float>::max(), 1, 0.0f, false},
+        {"a burst of 1e30 at maximum feedback", 1.0e30f, 300, 0.0f, true},
+        {"a burst of the largest float at maximum feedback", std::numeric_limits<float>::max(), 300, 0.0f, true},
+    };
+
+    // Six seconds of steady noise before the hit, so that every algorithm
+    // plays back what it recorded (the granular reads five seconds back), and
+    // two seconds after it.
+    constexpr int hitAt = 6 * 48000 + 100;
+    auto input = makeNoise (2, 8 * 48000, 0.05f, 6);
+
+    for (const auto& hit : hits)
+    {
+        auto withHit = input;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = hitAt; i < hitAt + hit.length; ++i)
+                withHit.setSample (ch, i, hit.value);
+        const auto firstBlockToCheck = (hitAt + hit.length - 1) / blockSize + 2;
+
+        for (const auto& c : everyAlgorithmInEitherSlot())
+        {
+            const auto what = describe (c) + ", " + hit.what;
+            auto processor = makeProcessor (c);
+            setParameter (*processor, "mix", 0.5f);
+            setParameter (*processor, "in_gain", hit.inGainDb);
+            if (hit.atMaximumFeedback)
+                for (const auto& [id, value] : maximumFeedback (c.algorithm))
+                    setParameter (*processor, c.inSlotB ? id + "_b" : id, value);
+
+            // The wet signal's own level: a kernel left with bad state shows
+            // none however much dry signal the mix lets through.
+            auto wetActivity = 0.0f;
+            const auto* display = engineOf (*processor, c).getAlgorithmStateByIndex (c.algorithm);
+            const auto output = renderBlockByBlock (*processor, withHit,
+                                                    [&] (int block)
+                                                    {
+                                                        if (block >= firstBlockToCheck)
+                                                            wetActivity =
+                                                                juce::jmax (wetActivity, display->activity.load());
+                                                    });
+
+            EXPECT_TRUE (allFinite (output)) << what;
+            EXPECT_GT (wetActivity, 0.005f) << what << ", activity now " << display->activity.load();
+            for (int start = firstBlockToCheck * blockSize; start + blockSize <= output.getNumSamples();
+                 start += blockSize)
+                for (int ch = 0; ch < 2; ++ch)
+                    if (output.getRMSLevel (ch, start, blockSize) < 0.005f)
+                    {
+                        ADD_FAILURE() << what << ": silent from sample " << start << " on channel " << ch;
+                        start = output.getNumSamples();
+                        break;
+                    }
+        }
+    }
+}
+
+TEST (NonFiniteRecovery, ARecordThatWentNonFiniteMendsItselfWithoutAClear)
+{
+    const auto before = makeNoise (2, 14400, 0.1f, 7);
+    const auto after = makeNoise (2, 48000, 0.1f, 8);
+
+    for (const auto value : {notANumber, infinity, -infinity})
+        for (const auto& c : everyAlgorithmInEitherSlot())
+        {
+            const auto what = describe (c) + " holding " + std::to_string (value);
+            auto processor = makeProcessor (c);
+            render (*processor, before, blockSize);
+            poisonRecord (engineOf (*processor, c), c.algorithm, value);
+
+            const auto output = render (*processor, after, blockSize);
+
+            EXPECT_EQ (silencedSamples (output), 0) << what;
+            // An infinity can come out finite (a saturator takes it to full
+            // scale) and then needs no mending; not a number never does.
+            if (std::isnan (value))
+                EXPECT_FALSE (holdsNonFinite (engineOf (*processor, c), c.algorithm)) << what;
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_GT (output.getRMSLevel (ch, blockSize, blockSize), 0.01f) << what << ": the second block";
+        }
 }

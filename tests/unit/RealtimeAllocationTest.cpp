@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <limits>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -133,6 +135,12 @@ long allocationsWhileProcessing (int algorithmA, int algorithmB, int blocks, boo
         for (int c = 0; c < 2; ++c)
             buffer.copyFrom (c, 0, input, c, 0, size);
 
+        // Now and then the top of the float range, which the input gain or an
+        // algorithm's sums can overflow, so that mending runs on this thread.
+        if (block % 29 == 0)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, size / 2, std::numeric_limits<float>::max());
+
         std::thread audioThread (
             [&]
             {
@@ -166,6 +174,44 @@ TEST (Realtime, ThousandsOfBlocksWithAutomationStayOffTheHeap)
     GTEST_SKIP() << "allocation counting is off under a sanitizer";
 #endif
     EXPECT_EQ (allocationsWhileProcessing (1, 8, 4000, false), 0);
+}
+
+TEST (Realtime, MendingAnOverflowedRecordStaysOffTheHeap)
+{
+#if !QUORVALE_COUNT_MALLOC
+    GTEST_SKIP() << "allocation counting is off under a sanitizer";
+#endif
+    // Each record with a bad value in its recording, mended after a block
+    // that came out not a number.
+    auto engine = std::make_unique<SlotEngine>();
+    engine->prepare (48000.0, 512);
+    engine->rpls.delayLine.push (std::numeric_limits<float>::infinity());
+    for (auto* ring : {&engine->glut.ring, &engine->cranes.ring, &engine->barcode.ring, &engine->reels.ring,
+                       &engine->glaciers.ring, &engine->otis.ring, &engine->pools.pitchRing, &engine->amen.ring,
+                       &engine->greyhole.ring, &engine->slicer.ring})
+        ring->setSample (1, 1000, std::numeric_limits<float>::quiet_NaN());
+
+    juce::AudioBuffer<float> block (2, 512);
+    for (int algorithm = 0; algorithm < 11; ++algorithm)
+    {
+        block.clear();
+        block.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+
+        allocationsSeen = 0;
+        std::thread audioThread (
+            [&]
+            {
+                countingThisThread = true;
+                engine->clearNonFinite (algorithm, block);
+                countingThisThread = false;
+            });
+        audioThread.join();
+
+        EXPECT_EQ (allocationsSeen.load(), 0) << "algorithm " << algorithm;
+        EXPECT_EQ (block.getSample (0, 100), 0.0f) << "algorithm " << algorithm;
+    }
+    EXPECT_EQ (engine->glaciers.ring.getSample (1, 1000), 0.0f);
+    EXPECT_EQ (engine->rpls.delayLine.sampleAt (0), 0.0f);
 }
 
 // Also run under ThreadSanitizer (without the count): the editor's tick reads

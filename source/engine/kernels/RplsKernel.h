@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../NonFiniteSamples.h"
 #include "../VisualizerState.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -22,6 +23,7 @@ public:
     // Allocates; message thread only.
     void setMaximumDelay (int maximumDelaySamples);
     void clear() noexcept { std::fill (buffer.begin(), buffer.end(), 0.0f); }
+    void replaceNonFiniteWithZero() noexcept { non_finite::replaceWithZero (buffer.data(), (int) buffer.size()); }
 
     void push (float sample) noexcept
     {
