@@ -90,3 +90,27 @@ static void BM_ReferenceVisualizerWithoutWaves (benchmark::State& state)
     runReferenceVisualizer (state, {false, false});
 }
 BENCHMARK (BM_ReferenceVisualizerWithoutWaves)->Arg (10)->Arg (20)->Unit (benchmark::kMicrosecond);
+
+// Opening the editor and painting its first whole frame with a preset name of
+// a given length in characters, as a host state or a preset file may carry
+// one: a short name against 1 MiB, which should cost about the same.
+static void BM_EditorFirstPaintWithPresetName (benchmark::State& state)
+{
+    QuorvaleFXProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+    const auto length = (int) state.range (0);
+    const auto name = juce::String::repeatedString ("Moss Halo ", length / 10 + 1).substring (0, length);
+    processor.apvts.state.setProperty ("presetName", name, nullptr);
+
+    juce::Image window;
+    for (auto _ : state)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        if (window.getWidth() != editor->getWidth() || window.getHeight() != editor->getHeight())
+            window = juce::Image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+
+        juce::Graphics g (window);
+        editor->paintEntireComponent (g, true);
+    }
+}
+BENCHMARK (BM_EditorFirstPaintWithPresetName)->Arg (9)->Arg (1 << 20)->Unit (benchmark::kMillisecond);

@@ -1,4 +1,5 @@
 #include "PluginEditor.h"
+#include "PresetNameDisplay.h"
 
 #include "engine/AlgorithmTable.h"
 #include "presets/PresetCategories.h"
@@ -78,32 +79,40 @@ void Content::stepPreset (int direction)
     refreshPresetDisplay();
 }
 
-void Content::showPresetMenu()
+juce::PopupMenu Content::buildPresetMenu()
 {
     juce::PopupMenu menu;
     menu.setLookAndFeel (&laf);
 
-    // The list is read under the state lock; the menu opens without it.
+    const juce::ScopedLock stateGuard (processor.stateLock);
+    auto& presets = processor.presetManager;
+    presets.scanPresets();
+    const auto current = presets.getCurrentPresetIndex();
+
+    for (const auto& category : getPresetCategories())
     {
-        const juce::ScopedLock stateGuard (processor.stateLock);
-        auto& presets = processor.presetManager;
-        presets.scanPresets();
-        const auto current = presets.getCurrentPresetIndex();
-
-        for (const auto& category : getPresetCategories())
+        juce::PopupMenu subMenu;
+        for (int i = 0; i < presets.presets.size(); ++i)
         {
-            juce::PopupMenu subMenu;
-            for (int i = 0; i < presets.presets.size(); ++i)
+            const auto& entry = presets.presets.getReference (i);
+            if (entry.category == category)
             {
-                const auto& entry = presets.presets.getReference (i);
-                if (entry.category == category)
-                    subMenu.addItem (i + 1, entry.isFactory ? entry.name : entry.name + " [user]", true, i == current);
+                const auto name = shownPresetName (entry.name);
+                subMenu.addItem (i + 1, entry.isFactory ? name : name + " [user]", true, i == current);
             }
-
-            if (subMenu.getNumItems() > 0)
-                menu.addSubMenu (category, subMenu, true);
         }
+
+        if (subMenu.getNumItems() > 0)
+            menu.addSubMenu (category, subMenu, true);
     }
+
+    return menu;
+}
+
+void Content::showPresetMenu()
+{
+    // The list is read under the state lock; the menu opens without it.
+    auto menu = buildPresetMenu();
 
     juce::Component::SafePointer<Content> safeThis (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetNameButton),
@@ -117,11 +126,16 @@ void Content::showPresetMenu()
                         });
 }
 
+juce::String Content::presetNameToOffer() const
+{
+    return shownPresetName (processor.presetManager.getCurrentPresetName());
+}
+
 void Content::showSaveDialog()
 {
     auto* window = new juce::AlertWindow ("Save Preset", juce::String::fromUTF8 (u8"プリセット名とカテゴリを指定"),
                                           juce::MessageBoxIconType::NoIcon, this);
-    window->addTextEditor ("name", processor.presetManager.getCurrentPresetName(), "Name");
+    window->addTextEditor ("name", presetNameToOffer(), "Name");
     window->addComboBox ("cat", getPresetCategories(), "Category");
     window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));

@@ -1,4 +1,5 @@
 #include "PluginEditor.h"
+#include "PresetNameDisplay.h"
 
 #include <cmath>
 
@@ -54,7 +55,7 @@ void Content::timerCallback()
     if (presetName != lastPresetName)
     {
         lastPresetName = presetName;
-        presetNameButton.setButtonText (presetName);
+        presetNameButton.setButtonText (shownPresetName (presetName));
     }
 
     // The live tree and the compare store may be replaced by a host's state
@@ -127,6 +128,6 @@ void Content::refreshPresetDisplay()
 {
     const juce::ScopedLock stateGuard (processor.stateLock);
     lastPresetName = processor.presetManager.getCurrentPresetName();
-    presetNameButton.setButtonText (lastPresetName);
+    presetNameButton.setButtonText (shownPresetName (lastPresetName));
     abButton.setButtonText (processor.presetManager.isB ? "B" : "A");
 }

@@ -96,7 +96,12 @@ public:
         void scatterSpores();
         void stepPreset (int direction);
         void showPresetMenu();
+        // The preset menu, on a freshly scanned list, ready to show.
+        juce::PopupMenu buildPresetMenu();
         void showSaveDialog();
+        // The name the save dialog starts with: the current one, cut to what
+        // the editor shows.
+        juce::String presetNameToOffer() const;
         // Saves as the dialog asks and, when nothing could be saved, says why.
         void savePresetAndReport (const juce::String& name, const juce::String& category);
         void toggleWetOnlyLock();
