@@ -122,7 +122,7 @@ juce::MemoryBlock namedMiBState (const std::string& prefix, int distinctNames)
     return testing_support::binaryXmlChunk (text);
 }
 
-void readProject (benchmark::State& state, const std::vector<juce::MemoryBlock>& chunks)
+void readProject (const std::vector<juce::MemoryBlock>& chunks)
 {
     for (const auto& chunk : chunks)
         benchmark::DoNotOptimize (StateChunk::read (chunk.getData(), (int) chunk.getSize(), "PARAMS"));
@@ -139,7 +139,7 @@ void StateChunk_SixOrdinaryMiB (benchmark::State& state)
     for (auto _ : state)
     {
         startWithEmptyNamePool (state);
-        readProject (state, chunks);
+        readProject (chunks);
     }
     reportBytes (state, chunks.front());
 }
@@ -160,7 +160,7 @@ void StateChunk_SixManyNamedMiB (benchmark::State& state)
         ++project;
         juce::StringPool::getGlobalPool().garbageCollect();
         state.ResumeTiming();
-        readProject (state, chunks);
+        readProject (chunks);
     }
     reportBytes (state, namedMiBState ("n", 1));
 }
@@ -174,7 +174,7 @@ void StateChunk_SixFewNamedMiB (benchmark::State& state)
     for (auto _ : state)
     {
         startWithEmptyNamePool (state);
-        readProject (state, chunks);
+        readProject (chunks);
     }
     reportBytes (state, chunks.front());
 }
@@ -188,7 +188,7 @@ void StateChunk_SixFloodingMiB (benchmark::State& state)
     for (auto _ : state)
     {
         startWithEmptyNamePool (state);
-        readProject (state, chunks);
+        readProject (chunks);
     }
     reportBytes (state, chunks.front());
 }

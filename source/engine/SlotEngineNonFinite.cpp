@@ -15,24 +15,12 @@ void zeroNonFinite (juce::AudioBuffer<float>& buffer) noexcept
         non_finite::replaceWithZero (buffer.getWritePointer (c), buffer.getNumSamples());
 }
 
-// A NaN activity would never smooth back, and an infinite bin would draw
-// off the display; the positions and markers come from the heads, not the audio.
-void zeroNonFinite (VisualizerState& visualizer) noexcept
-{
-    for (auto& bin : visualizer.peakBins)
-        if (non_finite::isNonFinite (bin.load (std::memory_order_relaxed)))
-            bin.store (0.0f, std::memory_order_relaxed);
-    if (non_finite::isNonFinite (visualizer.activity.load (std::memory_order_relaxed)))
-        visualizer.activity.store (0.0f, std::memory_order_relaxed);
-    zeroNonFinite (visualizer.binPeak);
-}
-
 // Most records keep all their audio in one recording ring.
 template <typename Record>
 void zeroNonFiniteState (Record& record) noexcept
 {
     zeroNonFinite (record.ring);
-    zeroNonFinite (record.visualizer);
+    record.visualizer.replaceNonFiniteWithZero();
 }
 
 void zeroNonFiniteState (RplsState& rpls) noexcept
@@ -44,7 +32,7 @@ void zeroNonFiniteState (RplsState& rpls) noexcept
         rpls.lowpass[tap].resetIfNotFinite();
     }
     zeroNonFinite (rpls.lastFeedback);
-    zeroNonFinite (rpls.visualizer);
+    rpls.visualizer.replaceNonFiniteWithZero();
 }
 
 void zeroNonFiniteState (PoolsState& pools) noexcept
@@ -58,7 +46,7 @@ void zeroNonFiniteState (PoolsState& pools) noexcept
     for (auto& allpass : pools.allpasses)
         zeroNonFinite (allpass);
     zeroNonFinite (pools.pitchRing);
-    zeroNonFinite (pools.visualizer);
+    pools.visualizer.replaceNonFiniteWithZero();
 }
 } // namespace
 

@@ -70,6 +70,20 @@ struct VisualizerState
             activity.store (0.0f, std::memory_order_relaxed);
     }
 
+    // After a block that overflowed: a bin that went infinite would draw off
+    // the display, and an activity that is not a number never smooths back.
+    // The heads and markers come from positions, not from the audio.
+    void replaceNonFiniteWithZero() noexcept
+    {
+        for (auto& bin : peakBins)
+            if (!std::isfinite (bin.load (std::memory_order_relaxed)))
+                bin.store (0.0f, std::memory_order_relaxed);
+        if (!std::isfinite (binPeak))
+            binPeak = 0.0f;
+        if (!std::isfinite (activity.load (std::memory_order_relaxed)))
+            activity.store (0.0f, std::memory_order_relaxed);
+    }
+
     void updatePeakBin (int position, float sample) noexcept
     {
         if (position < binFirst || position >= binEnd)

@@ -446,36 +446,39 @@ TEST (NonFiniteRecovery, AHugeFiniteSampleSilencesNothingBeyondTheBlocksItArrive
         for (const auto& c : everyAlgorithmInEitherSlot())
         {
             const auto what = describe (c) + ", " + hit.what;
+            // The twin hears the same noise without the hit. Wet only, so that
+            // a slot left with bad state cannot hide behind the dry signal.
             auto processor = makeProcessor (c);
-            setParameter (*processor, "mix", 0.5f);
-            setParameter (*processor, "in_gain", hit.inGainDb);
-            if (hit.atMaximumFeedback)
-                for (const auto& [id, value] : maximumFeedback (c.algorithm))
-                    setParameter (*processor, c.inSlotB ? id + "_b" : id, value);
+            auto twin = makeProcessor (c);
+            for (auto* p : {processor.get(), twin.get()})
+            {
+                setParameter (*p, "mix", 1.0f);
+                setParameter (*p, "in_gain", hit.inGainDb);
+                if (hit.atMaximumFeedback)
+                    for (const auto& [id, value] : maximumFeedback (c.algorithm))
+                        setParameter (*p, c.inSlotB ? id + "_b" : id, value);
+            }
 
-            // The wet signal's own level: a kernel left with bad state shows
-            // none however much dry signal the mix lets through.
-            auto wetActivity = 0.0f;
-            const auto* display = engineOf (*processor, c).getAlgorithmStateByIndex (c.algorithm);
-            const auto output = renderBlockByBlock (*processor, withHit,
-                                                    [&] (int block)
-                                                    {
-                                                        if (block >= firstBlockToCheck)
-                                                            wetActivity =
-                                                                juce::jmax (wetActivity, display->activity.load());
-                                                    });
+            const auto output = render (*processor, withHit, blockSize);
+            const auto fromTwin = render (*twin, input, blockSize);
 
+            // Granular and slicing algorithms leave gaps of their own; where the
+            // twin sounds, the hit run must sound too.
             EXPECT_TRUE (allFinite (output)) << what;
-            EXPECT_GT (wetActivity, 0.005f) << what << ", activity now " << display->activity.load();
             for (int start = firstBlockToCheck * blockSize; start + blockSize <= output.getNumSamples();
                  start += blockSize)
                 for (int ch = 0; ch < 2; ++ch)
-                    if (output.getRMSLevel (ch, start, blockSize) < 0.005f)
+                {
+                    const auto expected = fromTwin.getRMSLevel (ch, start, blockSize);
+                    const auto rms = output.getRMSLevel (ch, start, blockSize);
+                    if (expected >= 0.005f && !(rms >= 0.25f * expected))
                     {
-                        ADD_FAILURE() << what << ": silent from sample " << start << " on channel " << ch;
+                        ADD_FAILURE() << what << ": RMS " << rms << " where the twin has " << expected
+                                      << " from sample " << start << " on channel " << ch;
                         start = output.getNumSamples();
                         break;
                     }
+                }
         }
     }
 }
