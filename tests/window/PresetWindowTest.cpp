@@ -191,10 +191,8 @@ protected:
         return true;
     }
 
-    bool waitForMenusToClose()
-    {
-        return waitUntil ([&] { return x.findWindows ("menu").empty(); });
-    }
+    // True once no window of that name is left on the screen.
+    bool waitForClose (const juce::String& name) { return waitForWindows (name, 0).empty(); }
 
     // Waits until the host sees the preset loaded: its stored name and two of
     // its values.
@@ -257,7 +255,7 @@ TEST_F (PresetWindowTest, PresetMenuListsTheCategoriesWithTheirPresetsAndLoadsTh
     OpenMenu ambient;
     ASSERT_TRUE (openCategory (menu, ambientRow, ambient));
     clickRow (ambient, frozenPondRow);
-    ASSERT_TRUE (waitForMenusToClose()) << "choosing a preset left the menu open";
+    ASSERT_TRUE (waitForClose ("menu")) << "choosing a preset left the menu open";
 
     expectHostShows (frozenPond);
     EXPECT_NEAR (editor.parameterText ("Grain Size").getDoubleValue(), 420.0, 1.0e-3);
@@ -270,7 +268,7 @@ TEST_F (PresetWindowTest, PresetMenuListsTheCategoriesWithTheirPresetsAndLoadsTh
     ASSERT_TRUE (openCategory (menu, ambientRow, ambient));
     EXPECT_EQ (findTickedRows (ambient.picture, ambient.rows), std::vector<int>{frozenPondRow});
     x.pressKey ("Escape");
-    EXPECT_TRUE (waitForMenusToClose()) << "Escape left the menu open";
+    EXPECT_TRUE (waitForClose ("menu")) << "Escape left the menu open";
     expectHostShows (frozenPond);
 }
 
@@ -318,7 +316,7 @@ TEST_F (PresetWindowTest, SaveDialogWritesTheUserPresetAndTheMenuListsIt)
     // Escape cancels: nothing is written.
     ASSERT_TRUE (openSaveDialog (dialog, parts)) << "SAVE opened no dialog with a name, a category and buttons";
     x.pressKey ("Escape");
-    ASSERT_TRUE (waitUntil ([&] { return x.findWindows ("Save Preset").empty(); })) << "Escape left the dialog open";
+    ASSERT_TRUE (waitForClose ("Save Preset")) << "Escape left the dialog open";
     EXPECT_FALSE (presetFolder.exists());
 
     ASSERT_TRUE (openSaveDialog (dialog, parts));
@@ -334,10 +332,10 @@ TEST_F (PresetWindowTest, SaveDialogWritesTheUserPresetAndTheMenuListsIt)
     const auto categories = readMenu (lists[0]);
     ASSERT_EQ (categories.rows.size(), std::size (factoryCategories));
     clickRow (categories, liveRow);
-    ASSERT_TRUE (waitForMenusToClose());
+    ASSERT_TRUE (waitForClose ("menu"));
 
     x.click (inDialog (dialog, parts.buttons[0]));
-    ASSERT_TRUE (waitUntil ([&] { return x.findWindows ("Save Preset").empty(); })) << "Save left the dialog open";
+    ASSERT_TRUE (waitForClose ("Save Preset")) << "Save left the dialog open";
 
     const auto file = presetFolder.getChildFile ("Live_Night Walk.qvlp");
     ASSERT_TRUE (waitUntil ([&] { return file.existsAsFile(); }))
@@ -366,7 +364,7 @@ TEST_F (PresetWindowTest, SaveDialogWritesTheUserPresetAndTheMenuListsIt)
     ASSERT_TRUE (openCategory (menu, liveRow, live));
     ASSERT_EQ (live.rows.size(), factoryCategories[liveRow].second + 1);
     clickRow (live, (int) live.rows.size() - 1);
-    ASSERT_TRUE (waitForMenusToClose());
+    ASSERT_TRUE (waitForClose ("menu"));
 
     expectHostShows ({"Night Walk", "RPLS", 0.42});
     EXPECT_TRUE (samePixels (nameFace(), savedFace)) << "the name button shows another name than after saving";
@@ -387,7 +385,7 @@ TEST_F (PresetWindowTest, FailedSaveShowsWhyInTheWindow)
     x.click (inDialog (dialog, parts.textField));
     x.type ("Night Walk");
     x.pressKey ("Return");
-    ASSERT_TRUE (waitUntil ([&] { return x.findWindows ("Save Preset").empty(); })) << "Return left the dialog open";
+    ASSERT_TRUE (waitForClose ("Save Preset")) << "Return left the dialog open";
 
     // The note is a line of orange text: far more than a few stray pixels.
     parkPointer();
