@@ -122,15 +122,27 @@ juce::MemoryBlock namedMiBState (const std::string& prefix, int distinctNames)
     return testing_support::binaryXmlChunk (text);
 }
 
-void readProject (const std::vector<juce::MemoryBlock>& chunks)
+enum class Outcome
+{
+    read,
+    refused
+};
+
+// Reads the six states; a state that is read or refused against expectation
+// would make the figure measure something else, so the run stops there.
+void readProject (benchmark::State& state, const std::vector<juce::MemoryBlock>& chunks, Outcome expected)
 {
     for (const auto& chunk : chunks)
-        benchmark::DoNotOptimize (StateChunk::read (chunk.getData(), (int) chunk.getSize(), "PARAMS"));
+    {
+        const auto tree = StateChunk::read (chunk.getData(), (int) chunk.getSize(), "PARAMS");
+        if (tree.isValid() != (expected == Outcome::read))
+            state.SkipWithError (expected == Outcome::read ? "a state was refused" : "a state was read");
+    }
 }
 
-void reportBytes (benchmark::State& state, const juce::MemoryBlock& chunk)
+void reportBytes (benchmark::State& state, size_t chunkBytes)
 {
-    state.SetBytesProcessed ((int64_t) state.iterations() * documentsPerProject * (int64_t) chunk.getSize());
+    state.SetBytesProcessed ((int64_t) state.iterations() * documentsPerProject * (int64_t) chunkBytes);
 }
 
 void StateChunk_SixOrdinaryMiB (benchmark::State& state)
@@ -139,9 +151,9 @@ void StateChunk_SixOrdinaryMiB (benchmark::State& state)
     for (auto _ : state)
     {
         startWithEmptyNamePool (state);
-        readProject (chunks);
+        readProject (state, chunks, Outcome::read);
     }
-    reportBytes (state, chunks.front());
+    reportBytes (state, chunks.front().getSize());
 }
 
 // Six states that each hold as many different names as a state may (the
@@ -150,6 +162,7 @@ void StateChunk_SixOrdinaryMiB (benchmark::State& state)
 void StateChunk_SixManyNamedMiB (benchmark::State& state)
 {
     static int project = 0;
+    size_t chunkBytes = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -158,11 +171,12 @@ void StateChunk_SixManyNamedMiB (benchmark::State& state)
             chunks.push_back (namedMiBState ("p" + std::to_string (project) + "d" + std::to_string (i) + "n",
                                              XmlGate::maxDistinctNames - 5));
         ++project;
+        chunkBytes = chunks.front().getSize();
         juce::StringPool::getGlobalPool().garbageCollect();
         state.ResumeTiming();
-        readProject (chunks);
+        readProject (state, chunks, Outcome::read);
     }
-    reportBytes (state, namedMiBState ("n", 1));
+    reportBytes (state, chunkBytes);
 }
 
 // The same shape as above with the same 62 names in every element and every
@@ -174,12 +188,12 @@ void StateChunk_SixFewNamedMiB (benchmark::State& state)
     for (auto _ : state)
     {
         startWithEmptyNamePool (state);
-        readProject (chunks);
+        readProject (state, chunks, Outcome::read);
     }
-    reportBytes (state, chunks.front());
+    reportBytes (state, chunks.front().getSize());
 }
 
-// Six states of a new name for every attribute, about 95 000 each.
+// Six states of a new name for every attribute, about 70 000 each: refused.
 void StateChunk_SixFloodingMiB (benchmark::State& state)
 {
     std::vector<juce::MemoryBlock> chunks;
@@ -188,9 +202,9 @@ void StateChunk_SixFloodingMiB (benchmark::State& state)
     for (auto _ : state)
     {
         startWithEmptyNamePool (state);
-        readProject (chunks);
+        readProject (state, chunks, Outcome::refused);
     }
-    reportBytes (state, chunks.front());
+    reportBytes (state, chunks.front().getSize());
 }
 
 // Made once, removed when the benchmark binary ends.

@@ -2,6 +2,7 @@
 
 // Host state chunks as JUCE lays them out, and documents built to hurt an XML
 // reader, shared by the tests of the readers and of the bundle.
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
 
 #include <string>
@@ -29,6 +30,31 @@ inline juce::MemoryBlock binaryXmlChunk (const juce::String& text)
 inline juce::MemoryBlock binaryXmlChunk (const std::string& text) { return binaryXmlChunk (text.data(), text.size()); }
 
 inline juce::MemoryBlock binaryXmlChunk (const char* text) { return binaryXmlChunk (std::string (text)); }
+
+// A VST3 host keeps the plug-in's own state (the component chunk) as base64
+// text inside its record of the component; these take it out and put one in.
+inline juce::MemoryBlock componentChunkOf (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock chunk;
+    if (const auto document = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (const auto* component = document->getChildByName ("IComponent"))
+            chunk.fromBase64Encoding (component->getAllSubText());
+    return chunk;
+}
+
+inline juce::MemoryBlock withComponentChunk (const juce::MemoryBlock& hostState, const juce::MemoryBlock& chunk)
+{
+    const auto document = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = document != nullptr ? document->getChildByName ("IComponent") : nullptr;
+    if (component == nullptr)
+        return {};
+
+    component->deleteAllTextElements();
+    component->addTextElement (chunk.toBase64Encoding());
+    juce::MemoryBlock hostChunk;
+    juce::AudioProcessor::copyXmlToBinary (*document, hostChunk);
+    return hostChunk;
+}
 
 inline std::string repeated (const std::string& text, int count)
 {

@@ -5,9 +5,8 @@
 // The stored preset name belongs to the project and is kept whole, however
 // long a host state or a preset file made it; but laying text out costs time
 // in its length, and a name of a megabyte froze the editor for seconds. So
-// the editor shows, offers and lists at most this many characters. Any name
-// a preset file can be saved under fits a file name of 255 bytes, so it is
-// always shown whole.
+// the editor shows, offers and lists at most this many characters, far more
+// than the preset button or a menu row has room for.
 constexpr int maxShownPresetNameLength = 256;
 
 // The name itself when it fits, else its first characters (whole code points)

@@ -8,7 +8,6 @@ enum class PresetSaveFailure
     emptyName,         // the name is empty once trimmed
     folderNotCreated,  // the user preset folder cannot be created
     nameNotUsable,     // the name makes no file name inside the preset folder
-    nameTooLong,       // its file name is longer than file systems allow
     noFreeFileName,    // every numbered file name is taken by other files
     folderNotWritable, // no file can be created in the preset folder
     writeFailed,       // writing stopped short: the disk is full, or an I/O error

@@ -33,30 +33,6 @@ protected:
     // The host wraps the plug-in's chunk (what its component stores, JUCE's
     // trailer included) in a document of its own. These reach into that
     // document to hand the plug-in a chunk of the test's making.
-    static juce::MemoryBlock componentChunkOf (const juce::MemoryBlock& hostState)
-    {
-        juce::MemoryBlock chunk;
-        if (const auto document =
-                juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
-            if (const auto* component = document->getChildByName ("IComponent"))
-                chunk.fromBase64Encoding (component->getAllSubText());
-        return chunk;
-    }
-
-    static juce::MemoryBlock withComponentChunk (const juce::MemoryBlock& hostState, const juce::MemoryBlock& chunk)
-    {
-        const auto document = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-        auto* component = document != nullptr ? document->getChildByName ("IComponent") : nullptr;
-        if (component == nullptr)
-            return {};
-
-        component->deleteAllTextElements();
-        component->addTextElement (chunk.toBase64Encoding());
-        juce::MemoryBlock hostChunk;
-        juce::AudioProcessor::copyXmlToBinary (*document, hostChunk);
-        return hostChunk;
-    }
-
     std::vector<float> parameterValues() const
     {
         std::vector<float> values;
@@ -242,7 +218,7 @@ TEST_F (BundleTest, HostileStateChunksLeaveThePlugInWorking)
 
     // Only the plug-in's part of the host's document is replaced.
     const auto good = pluginHost.getState();
-    ASSERT_GT (componentChunkOf (good).getSize(), 8u);
+    ASSERT_GT (testing_support::componentChunkOf (good).getSize(), 8u);
 
     const auto& parameters = pluginHost.getInstance()->getParameters();
     const auto before = parameterValues();
@@ -250,7 +226,7 @@ TEST_F (BundleTest, HostileStateChunksLeaveThePlugInWorking)
     for (const auto& [what, text] : testing_support::hostileDocuments ("PARAMS"))
     {
         SCOPED_TRACE (what);
-        const auto hostChunk = withComponentChunk (good, testing_support::binaryXmlChunk (text));
+        const auto hostChunk = testing_support::withComponentChunk (good, testing_support::binaryXmlChunk (text));
 
         {
             const testing_support::HangGuard guard (what);
@@ -369,7 +345,7 @@ TEST_F (BundleTest, DamagedOrHostileWrapperTrailersNeitherCrashNorStallThePlugIn
     const auto currentHostState = pluginHost.getState();
     const auto current = parameterValues();
 
-    const auto saved = componentChunkOf (savedHostState);
+    const auto saved = testing_support::componentChunkOf (savedHostState);
     const auto pluginPart = WrapperChunk::pluginPartOf (saved);
     const auto privateData = juce::MemoryBlock (juce::addBytesToPointer (saved.getData(), pluginPart.getSize() + 8),
                                                 saved.getSize() - pluginPart.getSize() - 8 - 8 - 15);
@@ -414,7 +390,7 @@ TEST_F (BundleTest, DamagedOrHostileWrapperTrailersNeitherCrashNorStallThePlugIn
 
         {
             const testing_support::HangGuard guard (c.what);
-            pluginHost.setState (withComponentChunk (savedHostState, c.chunk));
+            pluginHost.setState (testing_support::withComponentChunk (savedHostState, c.chunk));
         }
 
         if (c.outcome == Outcome::refused)

@@ -1,4 +1,5 @@
 #include "EditorOnScreen.h"
+#include "ChunkDocuments.h"
 
 namespace window_testing
 {
@@ -99,16 +100,9 @@ juce::String EditorOnScreen::storedPresetName()
 {
     const auto chunk = onMessageThread ([&] { return pluginHost.getState(); });
 
-    // The host keeps the plug-in's own state inside its record of the VST3
-    // component, as base64 text.
-    const auto hostRecord = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
-    auto* component = hostRecord != nullptr ? hostRecord->getChildByName ("IComponent") : nullptr;
-    if (component == nullptr)
+    const auto pluginState = testing_support::componentChunkOf (chunk);
+    if (pluginState.isEmpty())
         return "<no component state>";
-
-    juce::MemoryBlock pluginState;
-    if (!pluginState.fromBase64Encoding (component->getAllSubText()))
-        return "<unreadable component state>";
 
     const auto tree = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), (int) pluginState.getSize());
     return tree != nullptr ? tree->getStringAttribute ("presetName") : juce::String ("<unreadable plug-in state>");
