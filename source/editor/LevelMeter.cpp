@@ -41,7 +41,7 @@ LevelMeter::Geometry LevelMeter::getGeometry() const noexcept
 std::optional<float> LevelMeter::barTopOf (juce::Rectangle<float> bar, float level) noexcept
 {
     const auto p = scalePosition (level);
-    if (!(p >= 0.0f && p > 0.003f))
+    if (!(p > 0.003f))
         return std::nullopt;
     return bar.getBottom() - bar.getHeight() * p;
 }
@@ -49,7 +49,7 @@ std::optional<float> LevelMeter::barTopOf (juce::Rectangle<float> bar, float lev
 std::optional<float> LevelMeter::holdMarkYOf (juce::Rectangle<float> bar, float hold) noexcept
 {
     const auto p = scalePosition (hold);
-    if (!(p >= 0.0f && p > 0.01f))
+    if (!(p > 0.01f))
         return std::nullopt;
     return bar.getBottom() - p * bar.getHeight();
 }

@@ -13,9 +13,8 @@
 // `before` is the scene last drawn: a shape that moved since then lies in
 // marked tiles as a whole, which spares cutting it to them. What lies over
 // the envelope is drawn within the context's clip, through a painter without
-// a mask, where nothing is cut to tiles. Keeps its paths
-// and the spores' discs between frames, so that drawing makes none of its
-// own.
+// a mask, where nothing is cut to tiles. Keeps its paths and the spores'
+// discs between frames, so that drawing makes none of its own.
 class VisualizerShapes
 {
 public:

@@ -2,7 +2,6 @@
 
 #include "engine/NumberText.h"
 
-
 namespace PresetDocument
 {
 const char* const rootTag = "QuorvalePreset";
