@@ -2,7 +2,8 @@
 // reading of the same bytes: a saved host state and the factory bank. Then
 // what documents made of many different names cost against ordinary ones of
 // the same size and number: a project of six 1 MiB states, and a preset
-// folder of a few thousand files.
+// folder of a few thousand files, with made-up attribute or element names or
+// the format's own names in other letter cases.
 #include "BenchSupport.h"
 #include "ChunkDocuments.h"
 #include "engine/StateChunk.h"
@@ -216,12 +217,33 @@ struct RemoveBenchFolder
     ~RemoveBenchFolder() { benchFolder.deleteRecursively(); }
 } removeBenchFolder;
 
-// A folder of presets as the plug-in saves them, each under its own name;
-// made-up attribute names are spread over the PARAM elements, different in
-// every file and as many as the gate lets a document hold.
-juce::File presetFolder (int numFiles, bool withMadeUpNames)
+enum class Names
 {
-    const auto folder = benchFolder.getChildFile ((withMadeUpNames ? "named-" : "ordinary-") + juce::String (numFiles));
+    ordinary,         // as the plug-in saves them
+    madeUpAttributes, // made-up attribute names spread over the PARAM elements
+    madeUpElements,   // made-up empty elements inside the root
+    otherLetterCases, // the format's tags, spelt in letter cases of their own
+};
+
+// The format's tag in the letter case that the bits of number give.
+juce::String spelt (const juce::String& tag, int number)
+{
+    juce::String result;
+    for (int i = 0; i < tag.length(); ++i)
+    {
+        const auto c = juce::String::charToString (tag[i]);
+        result += ((number >> (i % 16)) & 1) != 0 ? c.toUpperCase() : c.toLowerCase();
+    }
+    return result;
+}
+
+// A folder of presets as the plug-in saves them, each under its own name;
+// made-up names, different in every file and as many as the gate lets a
+// document hold, or tags in other letter cases, each file its own.
+juce::File presetFolder (int numFiles, Names names)
+{
+    const auto folder =
+        benchFolder.getChildFile ("names-" + juce::String ((int) names) + "-" + juce::String (numFiles));
     if (folder.isDirectory())
         return folder;
 
@@ -232,22 +254,34 @@ juce::File presetFolder (int numFiles, bool withMadeUpNames)
     {
         auto document = std::make_unique<juce::XmlElement> (*saved);
         document->setAttribute ("name", "Copy " + juce::String (file));
-        if (withMadeUpNames)
-        {
-            const auto params = document->getNumChildElements();
-            for (int i = 0; i < XmlGate::maxDistinctNames - 16; ++i) // the format's own are 9
+        const auto params = document->getNumChildElements();
+        const auto numMadeUp = XmlGate::maxDistinctNames - 16; // the format's own are 9
+        const auto prefix = "f" + std::to_string (file) + "n";
+
+        if (names == Names::madeUpAttributes)
+            for (int i = 0; i < numMadeUp; ++i)
                 document->getChildElement (i % params)
-                    ->setAttribute (juce::String (madeUpName ("f" + std::to_string (file) + "n", (juce::uint32) i)),
-                                    juce::String());
+                    ->setAttribute (juce::String (madeUpName (prefix, (juce::uint32) i)), juce::String());
+
+        if (names == Names::madeUpElements)
+            for (int i = 0; i < numMadeUp; ++i)
+                document->createNewChildElement (juce::String (madeUpName (prefix, (juce::uint32) i)));
+
+        if (names == Names::otherLetterCases)
+        {
+            document->setTagName (spelt (PresetDocument::rootTag, file));
+            for (auto* param : document->getChildIterator())
+                param->setTagName (spelt (PresetDocument::paramTag, file));
         }
+
         document->writeTo (folder.getChildFile ("Copy " + juce::String (file) + PresetDocument::fileExtension));
     }
     return folder;
 }
 
-void scanFolder (benchmark::State& state, bool withMadeUpNames)
+void scanFolder (benchmark::State& state, Names names)
 {
-    const auto folder = presetFolder ((int) state.range (0), withMadeUpNames);
+    const auto folder = presetFolder ((int) state.range (0), names);
     for (auto _ : state)
     {
         startWithEmptyNamePool (state);
@@ -259,8 +293,10 @@ void scanFolder (benchmark::State& state, bool withMadeUpNames)
     }
 }
 
-void PresetFolder_ScanOrdinary (benchmark::State& state) { scanFolder (state, false); }
-void PresetFolder_ScanManyNamed (benchmark::State& state) { scanFolder (state, true); }
+void PresetFolder_ScanOrdinary (benchmark::State& state) { scanFolder (state, Names::ordinary); }
+void PresetFolder_ScanManyNamed (benchmark::State& state) { scanFolder (state, Names::madeUpAttributes); }
+void PresetFolder_ScanManyElementNames (benchmark::State& state) { scanFolder (state, Names::madeUpElements); }
+void PresetFolder_ScanOtherLetterCases (benchmark::State& state) { scanFolder (state, Names::otherLetterCases); }
 
 } // namespace
 
@@ -274,3 +310,5 @@ BENCHMARK (StateChunk_SixManyNamedMiB)->Unit (benchmark::kMillisecond);
 BENCHMARK (StateChunk_SixFloodingMiB)->Unit (benchmark::kMillisecond);
 BENCHMARK (PresetFolder_ScanOrdinary)->Arg (200)->Arg (2000)->Unit (benchmark::kMillisecond);
 BENCHMARK (PresetFolder_ScanManyNamed)->Arg (200)->Arg (2000)->Unit (benchmark::kMillisecond);
+BENCHMARK (PresetFolder_ScanManyElementNames)->Arg (200)->Arg (2000)->Unit (benchmark::kMillisecond);
+BENCHMARK (PresetFolder_ScanOtherLetterCases)->Arg (200)->Arg (2000)->Unit (benchmark::kMillisecond);

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace XmlGate
@@ -131,20 +130,39 @@ private:
     int count = 0;
 };
 
-// Byte ranges of the text to leave out, each an attribute with the white
-// space before it.
-using Spans = std::vector<std::pair<size_t, size_t>>;
+bool equalsIgnoringCase (std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+
+    for (size_t i = 0; i < a.size(); ++i)
+        if (toLowerAscii (a[i]) != toLowerAscii (b[i]))
+            return false;
+
+    return true;
+}
+
+// A byte range of the text to read as other text: an attribute with the white
+// space before it or an element with all it holds (both read as nothing), or a
+// tag name in other letter case (read as the shape spells it).
+struct Edit
+{
+    size_t from, to;
+    std::string_view replacement;
+};
+
+using Edits = std::vector<Edit>;
 
 class Scanner
 {
 public:
-    Scanner (const char* text, size_t numBytes) : start (text), p (text), end (text + numBytes) {}
+    Scanner (const char* text, size_t numBytes) : textStart (text), p (text), end (text + numBytes) {}
 
-    Scanner (const char* text, size_t numBytes, juce::Span<const std::string_view> keptNames, Spans& dropped)
+    Scanner (const char* text, size_t numBytes, const Shape& documentShape, Edits& editsToMake)
         : Scanner (text, numBytes)
     {
-        kept = keptNames;
-        droppedSpans = &dropped;
+        shape = &documentShape;
+        edits = &editsToMake;
     }
 
     bool document()
@@ -182,11 +200,19 @@ private:
                 if (startsWith ("</"))
                 {
                     p += 2;
+                    const auto* nameStart = p;
                     const auto name = readName();
                     skipSpace();
                     if (depth == 0 || name != open[depth - 1] || !consume ('>'))
                         return false;
-                    if (--depth == 0)
+
+                    --depth;
+                    if (leftOutFrom == depth)
+                        endLeavingOut();
+                    else if (shape != nullptr && leftOutFrom < 0)
+                        spellAsShape (nameStart, name, depth);
+
+                    if (depth == 0)
                         return true;
                     continue;
                 }
@@ -204,16 +230,34 @@ private:
                 if (depth == maxDepth || ++elements > maxElements)
                     return false;
 
-                ++p;
+                const auto* tagStart = p++;
                 bool isEmpty = false;
                 const auto name = readName();
-                if (name.empty() || !distinctNames.add (name) || !attributes (isEmpty))
+                if (name.empty() || !distinctNames.add (name))
+                    return false;
+
+                if (shape != nullptr && leftOutFrom < 0)
+                {
+                    if (isShapeElement (name, depth))
+                        spellAsShape (tagStart + 1, name, depth);
+                    else if (depth == 0)
+                        return false;
+                    else
+                        startLeavingOut (tagStart, depth);
+                }
+
+                if (!attributes (isEmpty))
                     return false;
 
                 if (!isEmpty)
                     open[depth++] = name;
-                else if (depth == 0)
-                    return true;
+                else
+                {
+                    if (leftOutFrom == depth)
+                        endLeavingOut();
+                    if (depth == 0)
+                        return true;
+                }
                 continue;
             }
 
@@ -270,18 +314,48 @@ private:
             if (!quotedValue())
                 return false;
 
-            if (droppedSpans != nullptr && !isKept (name))
-                droppedSpans->emplace_back ((size_t) (attributeStart - start), (size_t) (p - start));
+            if (shape != nullptr && leftOutFrom < 0 && !isShapeAttribute (name))
+                edits->push_back ({offsetOf (attributeStart), offsetOf (p), {}});
         }
     }
 
-    bool isKept (std::string_view name) const
+    // Only the root and the elements directly inside it can be the shape's.
+    bool isShapeElement (std::string_view name, int depth) const
     {
-        for (const auto keptName : kept)
-            if (keptName == name)
+        return depth <= 1 && equalsIgnoringCase (name, depth == 0 ? shape->rootTag : shape->childTag);
+    }
+
+    bool isShapeAttribute (std::string_view name) const
+    {
+        for (const auto shapeName : shape->attributeNames)
+            if (shapeName == name)
                 return true;
         return false;
     }
+
+    // A tag of the shape's in another letter case reads as the shape spells it.
+    void spellAsShape (const char* nameStart, std::string_view name, int depth)
+    {
+        const auto spelling = depth == 0 ? shape->rootTag : shape->childTag;
+        if (name != spelling)
+            edits->push_back ({offsetOf (nameStart), offsetOf (nameStart) + name.size(), spelling});
+    }
+
+    // An element the shape has no place for is left out whole, from its start
+    // tag to the end of its closing tag; nothing inside it is edited.
+    void startLeavingOut (const char* tagStart, int depth)
+    {
+        leftOutFrom = depth;
+        leftOutStart = offsetOf (tagStart);
+    }
+
+    void endLeavingOut()
+    {
+        edits->push_back ({leftOutStart, offsetOf (p), {}});
+        leftOutFrom = -1;
+    }
+
+    size_t offsetOf (const char* position) const { return (size_t) (position - textStart); }
 
     bool quotedValue()
     {
@@ -343,12 +417,12 @@ private:
 
     std::string_view readName()
     {
-        const auto* start = p;
+        const auto* nameStart = p;
         while (p < end && isNameChar (*p))
             ++p;
 
-        const auto length = (size_t) (p - start);
-        return length <= (size_t) maxNameLength ? std::string_view (start, length) : std::string_view();
+        const auto length = (size_t) (p - nameStart);
+        return length <= (size_t) maxNameLength ? std::string_view (nameStart, length) : std::string_view();
     }
 
     // White space and comments, before and after the root element.
@@ -383,10 +457,10 @@ private:
 
     bool skipSpace()
     {
-        const auto* start = p;
+        const auto* spaceStart = p;
         while (p < end && isSpace (*p))
             ++p;
-        return p != start;
+        return p != spaceStart;
     }
 
     bool startsWith (const char* text) const
@@ -407,12 +481,14 @@ private:
         return false;
     }
 
-    const char* const start;
+    const char* const textStart;
     const char* p;
     const char* const end;
     DistinctNames distinctNames;
-    juce::Span<const std::string_view> kept;
-    Spans* droppedSpans = nullptr;
+    const Shape* shape = nullptr;
+    Edits* edits = nullptr;
+    int leftOutFrom = -1; // depth of the element being left out, -1 when none
+    size_t leftOutStart = 0;
 };
 
 bool isCleanText (const char* text, size_t numBytes)
@@ -450,30 +526,31 @@ std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes)
     return juce::parseXML (juce::String::fromUTF8 (text, (int) numBytes));
 }
 
-std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes,
-                                         juce::Span<const std::string_view> keptAttributeNames)
+std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes, const Shape& shape)
 {
     if (text == nullptr)
         return {};
 
     numBytes = lengthUpToZero (text, numBytes);
-    Spans dropped;
-    if (!isCleanText (text, numBytes) || !Scanner (text, numBytes, keptAttributeNames, dropped).document())
+    Edits edits;
+    if (!isCleanText (text, numBytes) || !Scanner (text, numBytes, shape, edits).document())
         return {};
 
-    if (dropped.empty())
+    if (edits.empty())
         return juce::parseXML (juce::String::fromUTF8 (text, (int) numBytes));
 
-    std::string kept;
-    kept.reserve (numBytes);
+    // The edits come in text order and never overlap.
+    std::string shaped;
+    shaped.reserve (numBytes);
     size_t from = 0;
-    for (const auto& [spanStart, spanEnd] : dropped)
+    for (const auto& edit : edits)
     {
-        kept.append (text + from, spanStart - from);
-        from = spanEnd;
+        shaped.append (text + from, edit.from - from);
+        shaped.append (edit.replacement);
+        from = edit.to;
     }
-    kept.append (text + from, numBytes - from);
+    shaped.append (text + from, numBytes - from);
 
-    return juce::parseXML (juce::String::fromUTF8 (kept.data(), (int) kept.size()));
+    return juce::parseXML (juce::String::fromUTF8 (shaped.data(), (int) shaped.size()));
 }
 } // namespace XmlGate

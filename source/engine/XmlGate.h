@@ -29,9 +29,9 @@
 // array: each new name costs an insertion, so documents of many thousands of
 // made-up names would make reading cost the square of their size, and the
 // names of many documents add up until JUCE collects them. Documents whose
-// attribute names their format fixes go further and leave every other
-// attribute out before JUCE reads them, so that even a folder of thousands of
-// such files adds nothing to the pool.
+// format fixes their names go further: they are read as if they held nothing
+// but the format's elements and attributes, spelt as the format spells them,
+// so that even a folder of thousands of such files adds nothing to the pool.
 namespace XmlGate
 {
 constexpr size_t maxDocumentBytes = 1 << 20;
@@ -49,8 +49,20 @@ bool accepts (const char* text, size_t numBytes);
 // JUCE's own text conversion does, the text ends at its first zero byte.
 std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes);
 
-// As parse, but attributes whose names are not among keptAttributeNames are
-// left out of the document, as if the text had never held them.
-std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes,
-                                         juce::Span<const std::string_view> keptAttributeNames);
+// A format that fixes its names: a root, the elements directly inside it, and
+// the attribute names of both. Tags are matched ignoring letter case, as
+// readers of such formats compare them; attribute names exactly.
+struct Shape
+{
+    std::string_view rootTag;
+    std::string_view childTag;
+    juce::Span<const std::string_view> attributeNames;
+};
+
+// As parse, but the document is read as if it held only what the shape names:
+// nothing when the root's tag is not the shape's; of the elements inside the
+// root only those directly in it whose tag is the child tag, each with all it
+// holds; of their and the root's attributes only those the shape names. Tags
+// come out spelt as the shape spells them.
+std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes, const Shape& shape);
 } // namespace XmlGate

@@ -16,7 +16,9 @@ extern const char* const paramTag;
 extern const char* const fileExtension; // ".qvlp"
 
 // Every attribute name of the format: the root's five and the two of "PARAM".
-// A file is read as if it held no other attribute (see XmlGate).
+// A file is read as if it held no other attribute and no element but the root
+// and the "PARAM" elements directly inside it (see XmlGate), which is all that
+// readers of the format look at.
 inline constexpr std::array<std::string_view, 7> attributeNames{"formatVersion", "name", "category", "author",
                                                                 "pluginVersion", "id",   "value"};
 

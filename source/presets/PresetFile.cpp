@@ -128,7 +128,9 @@ std::optional<juce::MemoryBlock> readBytes (const juce::File& file) { return rea
 
 std::unique_ptr<juce::XmlElement> parseText (const char* utf8, size_t numBytes)
 {
-    auto root = XmlGate::parse (utf8, numBytes, PresetDocument::attributeNames);
+    static const XmlGate::Shape shape{PresetDocument::rootTag, PresetDocument::paramTag,
+                                      PresetDocument::attributeNames};
+    auto root = XmlGate::parse (utf8, numBytes, shape);
     if (root == nullptr || !PresetDocument::isPresetRoot (*root))
         return {};
 

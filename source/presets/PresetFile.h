@@ -21,6 +21,8 @@ std::optional<juce::MemoryBlock> readBytes (const juce::File& file);
 
 // The root of a preset document in UTF-8 text, or nullptr when the gate
 // refuses the text or the root is not "QuorvalePreset" (letter case ignored).
+// It holds only what readers of the format look at: the root and its "PARAM"
+// elements, with the tags spelt so, and the format's attributes.
 std::unique_ptr<juce::XmlElement> parseText (const char* utf8, size_t numBytes);
 
 // The same for a user file. As JUCE reads files, a UTF-8 byte-order mark is

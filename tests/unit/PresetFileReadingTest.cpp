@@ -99,22 +99,36 @@ TEST_F (PresetFileReadingTest, EncodingsThatLoadedBeforeStillLoad)
     EXPECT_EQ (PresetFile::parse (folder.getChildFile ("Encoded.qvlp")), nullptr);
 }
 
-TEST_F (PresetFileReadingTest, AttributesTheFormatDoesNotDefineAreReadAsAbsent)
+TEST_F (PresetFileReadingTest, NamesTheFormatDoesNotDefineAreReadAsAbsent)
 {
-    // A hand-edited file with notes of its own, and one built to flood JUCE's
-    // name pool: both list and load exactly as the same file without them.
-    std::string madeUp;
+    // A hand-edited file with notes of its own, files built to flood JUCE's
+    // name pool, and the format's tags in other letter cases: all list and
+    // load exactly as the same file written plainly, and what JUCE is given
+    // holds no name but the format's own.
+    std::string madeUpAttributes, madeUpElements;
     for (int i = 0; i < XmlGate::maxDistinctNames - 20; ++i)
-        madeUp += (i % 50 == 0 ? "<junk" : "") + std::string (" n") + std::to_string (i) + "=\"1\"" +
-                  (i % 50 == 49 ? "/>" : "");
-    madeUp += "/>";
+    {
+        madeUpAttributes += (i % 50 == 0 ? "<junk" : "") + std::string (" n") + std::to_string (i) + "=\"1\"" +
+                            (i % 50 == 49 ? "/>" : "");
+        madeUpElements += "<e" + std::to_string (i) + "/>";
+    }
+    madeUpAttributes += "/>";
 
     const std::pair<const char*, std::string> files[] = {
         {"notes", "<QuorvalePreset name=\"Edited\" note=\"by hand\" category=\"Vocal\" Category=\"Drums\">"
-                  "<PARAM id=\"mix\" unit=\"%\" value=\"0.125\"/></QuorvalePreset>"},
-        {"made-up names", "<QuorvalePreset name=\"Edited\" category=\"Vocal\">" + madeUp +
-                              "<PARAM id=\"mix\" value=\"0.125\"/>"
-                              "</QuorvalePreset>"},
+                  "<PARAM id=\"mix\" unit=\"%\" value=\"0.125\"/><!-- mix=0.9 --><Note>mix 0.9</Note>"
+                  "</QuorvalePreset>"},
+        {"made-up attribute names", "<QuorvalePreset name=\"Edited\" category=\"Vocal\">" + madeUpAttributes +
+                                        "<PARAM id=\"mix\" value=\"0.125\"/></QuorvalePreset>"},
+        {"made-up element names", "<QuorvalePreset name=\"Edited\" category=\"Vocal\">" + madeUpElements +
+                                      "<PARAM id=\"mix\" value=\"0.125\"/></QuorvalePreset>"},
+        {"parameters inside other elements",
+         "<QuorvalePreset name=\"Edited\" category=\"Vocal\">"
+         "<Old><PARAM id=\"mix\" value=\"0.9\"/></Old>"
+         "<PARAM id=\"mix\" value=\"0.125\"><PARAM id=\"mix\" value=\"0.9\"/></PARAM>"
+         "</QuorvalePreset>"},
+        {"other letter cases", "<QUORVALEPRESET name=\"Edited\" category=\"Vocal\"><param id=\"mix\" "
+                               "value=\"0.9\"></param><Param id=\"mix\" value=\"0.125\"/></QUORVALEPRESET>"},
     };
 
     for (const auto& [what, text] : files)
@@ -133,7 +147,15 @@ TEST_F (PresetFileReadingTest, AttributesTheFormatDoesNotDefineAreReadAsAbsent)
 
         const auto root = PresetFile::parseText (text.data(), text.size());
         ASSERT_NE (root, nullptr);
-        for (const auto* element : {root.get(), root->getChildByName ("PARAM")})
+        EXPECT_EQ (root->getTagName(), PresetDocument::rootTag);
+        std::vector<const juce::XmlElement*> elements{root.get()};
+        for (const auto* child : root->getChildIterator())
+        {
+            EXPECT_EQ (child->getTagName(), PresetDocument::paramTag);
+            EXPECT_EQ (child->getNumChildElements(), 0);
+            elements.push_back (child);
+        }
+        for (const auto* element : elements)
             for (int i = 0; i < element->getNumAttributes(); ++i)
                 EXPECT_NE (std::find (PresetDocument::attributeNames.begin(), PresetDocument::attributeNames.end(),
                                       element->getAttributeName (i).toStdString()),

@@ -144,22 +144,28 @@ TEST (XmlGate, ParsesWhatPassesExactlyAsJuceDoes)
     ASSERT_NE (XmlGate::parse (withTail.data(), withTail.size()), nullptr);
 }
 
-TEST (XmlGate, LeavesOutAttributesWhoseNamesItDoesNotKeep)
+TEST (XmlGate, ReadsAShapedDocumentAsIfItHeldOnlyTheShapesNames)
 {
-    constexpr std::string_view kept[] = {"name", "id", "value"};
+    constexpr std::string_view attributeNames[] = {"name", "id", "value"};
+    const XmlGate::Shape shape{"P", "PARAM", attributeNames};
     const std::pair<std::string, std::string> cases[] = {
-        {"<R name=\"A\"><PARAM id=\"mix\" value=\"0.5\"/></R>", "<R name=\"A\"><PARAM id=\"mix\" value=\"0.5\"/></R>"},
-        {"<R note=\"x\" name=\"A\" Name=\"B\"><PARAM unit = 'dB'\r\n id=\"mix\" value=\"0.5\" v2=\"&amp;\"/></R>",
-         "<R name=\"A\"><PARAM id=\"mix\" value=\"0.5\"/></R>"},
-        {"<R name=\"A\"><!-- a=\"1\" --><X a=\"1\" b=\"2\">t a=\"1\"</X><PARAM id=\"x\"/></R>",
-         "<R name=\"A\"><!-- a=\"1\" --><X>t a=\"1\"</X><PARAM id=\"x\"/></R>"},
-        {withDistinctNames (XmlGate::maxDistinctNames), "<P>" + repeated ("<x/>", 4) + "</P>"},
+        {"<P name=\"A\"><PARAM id=\"mix\" value=\"0.5\"/></P>", "<P name=\"A\"><PARAM id=\"mix\" value=\"0.5\"/></P>"},
+        {"<P note=\"x\" name=\"A\" Name=\"B\"><PARAM unit = 'dB'\r\n id=\"mix\" value=\"0.5\" v2=\"&amp;\"/></P>",
+         "<P name=\"A\"><PARAM id=\"mix\" value=\"0.5\"/></P>"},
+        // Other elements go whole, with their attributes, text and children.
+        {"<P name=\"A\"><!-- a=\"1\" --><X a=\"1\" b=\"2\">t a=\"1\"<PARAM id=\"y\"/></X><PARAM id=\"x\"/><Y/></P>",
+         "<P name=\"A\"><!-- a=\"1\" --><PARAM id=\"x\"/></P>"},
+        {"<P><PARAM id=\"a\"><PARAM id=\"b\"/><q n=\"1\"/></PARAM><X><Y><Z/></Y></X></P>", "<P><PARAM id=\"a\"/></P>"},
+        // The shape's tags in other letter cases read as the shape spells them.
+        {"<p name=\"A\"><param id=\"x\"></param><Param id=\"y\"/></p>",
+         "<P name=\"A\"><PARAM id=\"x\"/><PARAM id=\"y\"/></P>"},
+        {withDistinctNames (XmlGate::maxDistinctNames), "<P/>"},
     };
 
     for (const auto& [text, expected] : cases)
     {
         SCOPED_TRACE (text.substr (0, 80));
-        const auto gated = XmlGate::parse (text.data(), text.size(), kept);
+        const auto gated = XmlGate::parse (text.data(), text.size(), shape);
         const auto plain = juce::parseXML (expected);
         ASSERT_NE (gated, nullptr);
         ASSERT_NE (plain, nullptr);
@@ -167,9 +173,15 @@ TEST (XmlGate, LeavesOutAttributesWhoseNamesItDoesNotKeep)
         EXPECT_EQ (gated->toString(), plain->toString());
     }
 
-    // What the gate refuses it refuses whatever names are kept.
-    const auto tooMany = withDistinctNames (XmlGate::maxDistinctNames + 1);
-    EXPECT_EQ (XmlGate::parse (tooMany.data(), tooMany.size(), kept), nullptr);
-    const std::string malformed = "<P a=\"1\"b=\"2\"/>";
-    EXPECT_EQ (XmlGate::parse (malformed.data(), malformed.size(), kept), nullptr);
+    // Another root is no document of the shape; and what the gate refuses it
+    // refuses whatever the shape.
+    const std::string refused[] = {
+        "<Q name=\"A\"><PARAM id=\"x\"/></Q>",
+        "<PARAM id=\"x\"/>",
+        withDistinctNames (XmlGate::maxDistinctNames + 1),
+        "<P a=\"1\"b=\"2\"/>",
+        "<P><X></Y></P>",
+    };
+    for (const auto& text : refused)
+        EXPECT_EQ (XmlGate::parse (text.data(), text.size(), shape), nullptr) << text;
 }
