@@ -1,7 +1,11 @@
 #include "BenchSupport.h"
 
+#include "engine/NonFiniteSamples.h"
+
+#include <algorithm>
 #include <limits>
 #include <memory>
+#include <vector>
 
 // The block road around the slots: gains, dry copy, drift, filters, mix,
 // limiter and meters, with both slots' kernels as the algorithm selects.
@@ -100,3 +104,34 @@ static void BM_OverflowedBlock_Glaciers (benchmark::State& state)
     state.counters["budget"] = perBlock / ((double) blockSize / sampleRate);
 }
 BENCHMARK (BM_OverflowedBlock_Glaciers)->ArgName ("rate")->Arg (48000)->Arg (192000);
+
+// The input's pass as each block enters, on a 512-sample channel of noise:
+// the earlier zeroing of non-finite samples alone, beside the pass that also
+// holds finite samples within the input bound. Both are one read-only pass
+// when nothing needs changing; "huge" puts one sample past the bound in every
+// block, so the pass writes.
+static void BM_InputPass (benchmark::State& state)
+{
+    constexpr int blockSize = 512;
+    const auto holding = state.range (0) != 0;
+    const auto huge = state.range (1) != 0;
+    std::vector<float> source ((size_t) blockSize);
+    juce::Random random (7);
+    for (auto& sample : source)
+        sample = random.nextFloat() - 0.5f;
+    if (huge)
+        source[300] = 1.0e30f;
+
+    std::vector<float> block (source);
+    for (auto _ : state)
+    {
+        std::copy (source.begin(), source.end(), block.begin());
+        if (holding)
+            non_finite::holdWithinInputRange (block.data(), blockSize);
+        else
+            non_finite::replaceWithZero (block.data(), blockSize);
+        benchmark::DoNotOptimize (block.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (BM_InputPass)->ArgNames ({"holding", "huge"})->Args ({0, 0})->Args ({1, 0})->Args ({0, 1})->Args ({1, 1});

@@ -8,7 +8,8 @@
 // every later sample into NaN, and the limiter would then silence the whole
 // output, dry signal included. So such samples become 0 as a block enters,
 // right after the input gain (which can itself overflow a huge finite
-// sample); finite samples are left exactly as they are.
+// sample), and finite ones are held within a bound far above any audio;
+// every sample within it is left exactly as it is.
 namespace non_finite
 {
 // A float whose exponent bits are all set is infinite or not a number. Adding
@@ -30,6 +31,44 @@ inline bool containsAny (const float* samples, int numSamples) noexcept
     for (int i = 0; i < numSamples; ++i)
         carries |= carryOfExponent (samples[i]);
     return (carries & 0x80000000u) != 0;
+}
+
+// Far above any audio (+96 dBFS), yet so far below the float range that no
+// sum or feedback path of the algorithms can overflow from it. A finite
+// sample of 1e38 would not overflow as it enters, but in a ring it would
+// overflow again each time it was played back.
+constexpr float maxInputMagnitude = 65536.0f;
+
+// Sets every infinite or not-a-number sample to 0 and holds every finite one
+// within +-maxInputMagnitude. One compare of the magnitude bits finds both
+// kinds (infinity and not-a-number have the largest), so the common block
+// costs one read-only pass.
+inline void holdWithinInputRange (float* samples, int numSamples) noexcept
+{
+    std::int32_t boundBits;
+    std::memcpy (&boundBits, &maxInputMagnitude, sizeof (boundBits));
+
+    // Both sides are below 2^31, so the difference is negative exactly when a
+    // magnitude passes the bound; integer work only, which vectorises.
+    std::int32_t over = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        over |= boundBits - (bits & 0x7fffffff);
+    }
+    if (over >= 0)
+        return;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (isNonFinite (samples[i]))
+            samples[i] = 0.0f;
+        else if (samples[i] > maxInputMagnitude)
+            samples[i] = maxInputMagnitude;
+        else if (samples[i] < -maxInputMagnitude)
+            samples[i] = -maxInputMagnitude;
+    }
 }
 
 // Sets every infinite or not-a-number sample to 0; the common all-finite block

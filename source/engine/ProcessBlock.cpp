@@ -98,7 +98,7 @@ void QuorvaleFXProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     // and after the gain, which can take a huge finite sample past the float
     // range; what the host sent non-finite stays so through the gain.
     for (int c = 0; c < numChannels; ++c)
-        non_finite::replaceWithZero (buffer.getWritePointer (c), numSamples);
+        non_finite::holdWithinInputRange (buffer.getWritePointer (c), numSamples);
 
     auto inputSumOfSquares = 0.0f;
     for (int c = 0; c < numChannels; ++c)

@@ -30,6 +30,10 @@ public:
     // block, becomes 0. A block that is all finite costs one read-only pass.
     void clearNonFinite (int algorithmIndex, juce::AudioBuffer<float>& block) noexcept;
 
+    // Blocks that clearNonFinite had to mend, counted on the audio thread. It
+    // is a safety net that should almost never be needed; the count shows it.
+    juce::uint32 mendedBlocks = 0;
+
     // The display record of an algorithm index, null outside 0 to 10.
     VisualizerState* getAlgorithmStateByIndex (int algorithmIndex) noexcept;
 

@@ -63,6 +63,8 @@ void SlotEngine::clearNonFinite (int algorithmIndex, juce::AudioBuffer<float>& b
     if (!overflowed)
         return;
 
+    ++mendedBlocks;
+
     switch (algorithmIndex)
     {
         case 0:

@@ -192,14 +192,15 @@ TEST_F (BlockProcessing, LimiterShapesPeaksAndSilencesNonFiniteSamples)
         EXPECT_FLOAT_EQ (processor.peakLeft.load(), std::abs (c.out));
     }
 
-    // The largest finite sample, raised by the output gain past the float
-    // range: the limiter silences the infinite result and reports it.
+    // The largest finite sample, which the output gain would raise past the
+    // float range, is held within the input bound as it enters: it stays
+    // finite all the way, and the limiter holds it at its ceiling.
     setParameter (processor, "on", 0.0f);
     setParameter (processor, "out_gain", 24.0f);
     prepare (48000.0, 4);
     const auto out = process (constant (2, 4, std::numeric_limits<float>::max()));
-    EXPECT_EQ (out.getSample (0, 0), 0.0f);
-    EXPECT_EQ (out.getSample (1, 3), 0.0f);
+    EXPECT_NEAR (out.getSample (0, 3), 0.96605086f, 2.0e-7f);
+    EXPECT_NEAR (out.getSample (1, 3), 0.96605086f, 2.0e-7f);
     EXPECT_TRUE (processor.limiterEngaged.load());
 }
 

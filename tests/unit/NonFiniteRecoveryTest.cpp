@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -55,6 +56,27 @@ std::unique_ptr<QuorvaleFXProcessor> makeProcessor (const SlotCase& c)
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor->prepareToPlay (sampleRate, blockSize);
     return processor;
+}
+
+juce::AudioBuffer<float> slice (const juce::AudioBuffer<float>& buffer, int from, int to)
+{
+    juce::AudioBuffer<float> part (buffer.getNumChannels(), to - from);
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        part.copyFrom (ch, 0, buffer, ch, from, to - from);
+    return part;
+}
+
+void append (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& more)
+{
+    const auto length = buffer.getNumSamples();
+    buffer.setSize (buffer.getNumChannels(), length + more.getNumSamples(), true);
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        buffer.copyFrom (ch, length, more, ch, 0, more.getNumSamples());
+}
+
+juce::uint32 mendedBlocks (const QuorvaleFXProcessor& processor)
+{
+    return processor.slotEngines[0].mendedBlocks + processor.slotEngines[1].mendedBlocks;
 }
 
 SlotEngine& engineOf (QuorvaleFXProcessor& processor, const SlotCase& c)
@@ -256,7 +278,7 @@ bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float
 }
 } // namespace
 
-TEST (NonFiniteRecovery, OnlyInfiniteAndNotANumberSamplesAreTouched)
+TEST (NonFiniteRecovery, OnlyInfiniteNotANumberAndHugeSamplesAreTouched)
 {
     const auto fromBits = [] (std::uint32_t bits)
     {
@@ -265,26 +287,31 @@ TEST (NonFiniteRecovery, OnlyInfiniteAndNotANumberSamplesAreTouched)
         return value;
     };
 
+    // What the mending of a slot's block and the input's bound make of each
+    // value; every other kind keeps its exact bits, signed zero and denormals
+    // too.
     struct Case
     {
-        float in;
-        bool replaced;
+        float in, zeroed, held;
     };
-
-    // Every finite kind keeps its exact bits, signed zero and denormals too.
+    const auto largest = std::numeric_limits<float>::max();
+    const auto bound = non_finite::maxInputMagnitude;
     const Case cases[] = {
-        {0.5f, false},
-        {-0.0f, false},
-        {fromBits (0x00000001u), false}, // smallest denormal
-        {fromBits (0x807fffffu), false}, // largest negative denormal
-        {std::numeric_limits<float>::min(), false},
-        {std::numeric_limits<float>::max(), false},
-        {-std::numeric_limits<float>::max(), false},
-        {infinity, true},
-        {-infinity, true},
-        {notANumber, true},
-        {fromBits (0xffc00001u), true}, // a negative NaN with a payload
-        {fromBits (0x7f800001u), true}, // a signalling NaN
+        {0.5f, 0.5f, 0.5f},
+        {-0.0f, -0.0f, -0.0f},
+        {fromBits (0x00000001u), fromBits (0x00000001u), fromBits (0x00000001u)}, // smallest denormal
+        {fromBits (0x807fffffu), fromBits (0x807fffffu), fromBits (0x807fffffu)}, // largest negative denormal
+        {std::numeric_limits<float>::min(), std::numeric_limits<float>::min(), std::numeric_limits<float>::min()},
+        {-bound, -bound, -bound},
+        {std::nextafter (bound, largest), std::nextafter (bound, largest), bound},
+        {-3.0e9f, -3.0e9f, -bound},
+        {largest, largest, bound},
+        {-largest, -largest, -bound},
+        {infinity, 0.0f, 0.0f},
+        {-infinity, 0.0f, 0.0f},
+        {notANumber, 0.0f, 0.0f},
+        {fromBits (0xffc00001u), 0.0f, 0.0f}, // a negative NaN with a payload
+        {fromBits (0x7f800001u), 0.0f, 0.0f}, // a signalling NaN
     };
 
     // Each value at every position of a block that is long enough for the
@@ -292,18 +319,22 @@ TEST (NonFiniteRecovery, OnlyInfiniteAndNotANumberSamplesAreTouched)
     for (const auto& c : cases)
         for (const auto length : {1, 7, 16, 37})
             for (int at = 0; at < length; ++at)
-            {
-                std::vector<float> block ((size_t) length, 0.25f);
-                block[(size_t) at] = c.in;
-                non_finite::replaceWithZero (block.data(), length);
+                for (const auto holding : {false, true})
+                {
+                    std::vector<float> block ((size_t) length, 0.25f);
+                    block[(size_t) at] = c.in;
+                    if (holding)
+                        non_finite::holdWithinInputRange (block.data(), length);
+                    else
+                        non_finite::replaceWithZero (block.data(), length);
 
-                const auto expected = c.replaced ? 0.0f : c.in;
-                ASSERT_EQ (std::memcmp (&block[(size_t) at], &expected, sizeof (float)), 0)
-                    << "value " << c.in << " at " << at << " of " << length;
-                for (int i = 0; i < length; ++i)
-                    if (i != at)
-                        ASSERT_EQ (block[(size_t) i], 0.25f);
-            }
+                    const auto expected = holding ? c.held : c.zeroed;
+                    ASSERT_EQ (std::memcmp (&block[(size_t) at], &expected, sizeof (float)), 0)
+                        << "value " << c.in << " at " << at << " of " << length << (holding ? ", held" : ", zeroed");
+                    for (int i = 0; i < length; ++i)
+                        if (i != at)
+                            ASSERT_EQ (block[(size_t) i], 0.25f);
+                }
 }
 
 TEST (NonFiniteRecovery, ABadInputSampleCountsAsSilenceAndNothingMore)
@@ -425,6 +456,7 @@ TEST (NonFiniteRecovery, AHugeFiniteSampleSilencesNothingBeyondTheBlocksItArrive
     const Hit hits[] = {
         {"one sample of 3e38 at +24 dB", 3.0e38f, 1, 24.0f, false},
         {"one sample of the largest float at 0 dB", std::numeric_limits<float>::max(), 1, 0.0f, false},
+        {"a burst of the largest float", std::numeric_limits<float>::max(), 300, 0.0f, false},
         {"a burst of 1e30 at maximum feedback", 1.0e30f, 300, 0.0f, true},
         {"a burst of the largest float at maximum feedback", std::numeric_limits<float>::max(), 300, 0.0f, true},
     };
@@ -441,7 +473,8 @@ TEST (NonFiniteRecovery, AHugeFiniteSampleSilencesNothingBeyondTheBlocksItArrive
         for (int ch = 0; ch < 2; ++ch)
             for (int i = hitAt; i < hitAt + hit.length; ++i)
                 withHit.setSample (ch, i, hit.value);
-        const auto firstBlockToCheck = (hitAt + hit.length - 1) / blockSize + 2;
+        const auto lastBlockOfTheHit = (hitAt + hit.length - 1) / blockSize;
+        const auto firstBlockToCheck = lastBlockOfTheHit + 2;
 
         for (const auto& c : everyAlgorithmInEitherSlot())
         {
@@ -459,7 +492,15 @@ TEST (NonFiniteRecovery, AHugeFiniteSampleSilencesNothingBeyondTheBlocksItArrive
                         setParameter (*p, c.inSlotB ? id + "_b" : id, value);
             }
 
-            const auto output = render (*processor, withHit, blockSize);
+            // Up to the end of the hit, then on: the hit may need the slots'
+            // mending while it lasts, but nothing it left behind may need it
+            // again (a finite but huge value kept in a ring would overflow
+            // again each time it is played back).
+            const auto hitEnds = (lastBlockOfTheHit + 1) * blockSize;
+            auto output = render (*processor, slice (withHit, 0, hitEnds), blockSize);
+            const auto mendedDuringTheHit = mendedBlocks (*processor);
+            append (output, render (*processor, slice (withHit, hitEnds, withHit.getNumSamples()), blockSize));
+            EXPECT_EQ (mendedBlocks (*processor) - mendedDuringTheHit, 0u) << what << ": blocks mended after the hit";
             const auto fromTwin = render (*twin, input, blockSize);
 
             // Granular and slicing algorithms leave gaps of their own; where the
