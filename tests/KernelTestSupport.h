@@ -92,7 +92,7 @@ inline bool buffersEqual (const juce::AudioBuffer<float>& a, const juce::AudioBu
         return false;
     for (int c = 0; c < a.getNumChannels(); ++c)
         for (int i = 0; i < a.getNumSamples(); ++i)
-            if (a.getSample (c, i) != b.getSample (c, i))
+            if (!juce::exactlyEqual (a.getSample (c, i), b.getSample (c, i)))
                 return false;
     return true;
 }

@@ -104,7 +104,8 @@ TEST (BarcodeKernel, EveryTickDrawsAndStartsASliceByTheProbability)
         for (int i = 0; i < 6000; ++i)
         {
             const auto out = runSilence (processBarcode, *barcode, 1);
-            silent = silent && out.getSample (0, 0) == 0.0f && out.getSample (1, 0) == 0.0f;
+            silent = silent && juce::exactlyEqual (out.getSample (0, 0), 0.0f) &&
+                     juce::exactlyEqual (out.getSample (1, 0), 0.0f);
 
             // The prepared countdown ticks on the first sample, then every 1050.
             if (i != 0 && (i + 1) % 1050 != 0)
@@ -127,7 +128,7 @@ TEST (BarcodeKernel, EveryTickDrawsAndStartsASliceByTheProbability)
 
         // No draw more or less than the ticks asked for.
         EXPECT_EQ (barcode->random.nextInt(), expected.nextInt()) << "probability " << probability;
-        EXPECT_EQ (silent, probability == 0.0f);
+        EXPECT_EQ (silent, juce::exactlyEqual (probability, 0.0f));
     }
 }
 

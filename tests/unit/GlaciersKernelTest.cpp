@@ -286,6 +286,8 @@ TEST (GlaciersKernel, ProcessorWritesTheWindowInSamplesInBothSlots)
         EXPECT_FLOAT_EQ (a.width, 0.6f);
         // Voice 0 started at age 0 and has not reached the end of its window.
         if (c.windowSamples > 8192)
+        {
             EXPECT_NEAR (a.voices[0].readPosition, 8192 * 0.5 * std::pow (2.0, 7.0 / 12.0), 1.0e-3);
+        }
     }
 }

@@ -261,7 +261,7 @@ int silencedSamples (const juce::AudioBuffer<float>& output)
     int count = 0;
     for (int ch = 0; ch < output.getNumChannels(); ++ch)
         for (int i = 0; i < output.getNumSamples(); ++i)
-            count += output.getSample (ch, i) == 0.0f ? 1 : 0;
+            count += juce::exactlyEqual (output.getSample (ch, i), 0.0f) ? 1 : 0;
     return count;
 }
 
@@ -332,8 +332,12 @@ TEST (NonFiniteRecovery, OnlyInfiniteNotANumberAndHugeSamplesAreTouched)
                     ASSERT_EQ (std::memcmp (&block[(size_t) at], &expected, sizeof (float)), 0)
                         << "value " << c.in << " at " << at << " of " << length << (holding ? ", held" : ", zeroed");
                     for (int i = 0; i < length; ++i)
+                    {
                         if (i != at)
+                        {
                             ASSERT_EQ (block[(size_t) i], 0.25f);
+                        }
+                    }
                 }
 }
 
@@ -543,7 +547,9 @@ TEST (NonFiniteRecovery, ARecordThatWentNonFiniteMendsItselfWithoutAClear)
             // An infinity can come out finite (a saturator takes it to full
             // scale) and then needs no mending; not a number never does.
             if (std::isnan (value))
+            {
                 EXPECT_FALSE (holdsNonFinite (engineOf (*processor, c), c.algorithm)) << what;
+            }
             for (int ch = 0; ch < 2; ++ch)
                 EXPECT_GT (output.getRMSLevel (ch, blockSize, blockSize), 0.01f) << what << ": the second block";
         }

@@ -133,7 +133,7 @@ TEST (PoolsKernel, ShimmerReadsTheReverbOfHalfASecondBefore)
 
     int firstDifference = -1;
     for (int i = 0; i < plain.getNumSamples() && firstDifference < 0; ++i)
-        if (plain.getSample (0, i) != shimmering.getSample (0, i))
+        if (!juce::exactlyEqual (plain.getSample (0, i), shimmering.getSample (0, i)))
             firstDifference = i;
 
     EXPECT_EQ (firstDifference, 22050 + 2 * 1309);

@@ -166,15 +166,19 @@ TEST (SlicerKernel, JumpProbabilityDecidesAtEveryTick)
             const auto output = run (*slicer, silence (1));
             slices.insert (slicer->slice);
 
-            if (jump == 0.0f)
+            if (juce::exactlyEqual (jump, 0.0f))
+            {
                 ASSERT_NEAR (playedIndex (output, 0), 4 * 22050 + i % 22050, 0.05) << "sample " << i;
+            }
 
             if (slicer->tickCountdown > countdown)
             {
                 ++ticks;
                 // A jump plays the new slice from its first sample.
                 if (jump > 0.0f)
+                {
                     ASSERT_NEAR (playedIndex (output, 0), slicer->slice * 22050, 0.05) << "sample " << i;
+                }
             }
         }
 
