@@ -14,8 +14,25 @@ namespace
 // truncated sequence; and of the control characters only tab, LF and CR.
 bool isCleanUtf8 (const unsigned char* p, const unsigned char* end)
 {
+    // Most of a document is printable ASCII: eight such bytes are passed at
+    // once when none has its top bit set and none is below 0x20.
+    constexpr juce::uint64 ones = 0x0101010101010101ull;
+    constexpr juce::uint64 tops = 0x8080808080808080ull;
+
     while (p < end)
     {
+        if (end - p >= 8)
+        {
+            juce::uint64 word;
+            std::memcpy (&word, p, sizeof (word));
+            const auto belowSpace = (word - ones * 0x20) & ~word & tops;
+            if (((word & tops) | belowSpace) == 0)
+            {
+                p += 8;
+                continue;
+            }
+        }
+
         const auto lead = *p;
         if (lead < 0x80)
         {
@@ -279,7 +296,13 @@ private:
 
     bool attributes (bool& isEmpty)
     {
-        std::string_view names[maxAttributesPerElement];
+        // Only the first count are ever read, so the array is left as it is.
+        struct Name
+        {
+            const char* data;
+            size_t size;
+        };
+        Name names[maxAttributesPerElement];
         int count = 0;
 
         for (;;)
@@ -303,9 +326,9 @@ private:
                 return false;
 
             for (int i = 0; i < count; ++i)
-                if (names[i] == name)
+                if (std::string_view (names[i].data, names[i].size) == name)
                     return false;
-            names[count++] = name;
+            names[count++] = {name.data(), name.size()};
 
             skipSpace();
             if (!consume ('='))

@@ -128,6 +128,24 @@ TEST (XmlGate, RefusesEverythingElse)
     }
 }
 
+TEST (XmlGate, FindsABadByteAtAnyPlaceInALongRunOfText)
+{
+    // Plain text is passed several bytes at a time; a bad byte must be found
+    // wherever it falls in such a run, and the good ones must still pass.
+    const std::pair<std::string, bool> bytes[] = {
+        {"\x01", false}, {"\x1f", false}, {"\x0b", false}, {"\xff", false}, {"\xe3\x81", false},
+        {"\x7f", true},  {"\t", true},    {"\r\n", true},  {" ", true},     {"\xe3\x81\x82", true},
+    };
+
+    for (const auto& [bad, passes] : bytes)
+        for (int at = 0; at < 24; ++at)
+        {
+            auto value = std::string (40, 'v');
+            value.insert ((size_t) at, bad);
+            EXPECT_EQ (accepts ("<P a=\"" + value + "\">" + value + "</P>"), passes) << "at " << at;
+        }
+}
+
 TEST (XmlGate, ParsesWhatPassesExactlyAsJuceDoes)
 {
     const std::string text = "<?xml version=\"1.0\"?>\n<QuorvalePreset name=\"A &amp; B &#12354;\">"
