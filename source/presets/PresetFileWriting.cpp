@@ -47,7 +47,9 @@ PresetSaveFailure writeUserPresetFile (const juce::File& folder, const juce::Str
     juce::MemoryOutputStream text;
     document.writeTo (text, {});
 
-    const TemporaryOwner temporary{SavingTemporary::nameIn (folder)};
+    const TemporaryOwner temporary{SavingTemporary::createIn (folder)};
+    if (temporary.file == juce::File{})
+        return PresetSaveFailure::folderNotWritable;
     if (const auto writeFailure = writeWhole (text, temporary.file); writeFailure != PresetSaveFailure::none)
         return writeFailure;
 
