@@ -18,6 +18,8 @@ juce::String describeSaveFailure (PresetSaveFailure failure)
             return "Not saved: the preset folder cannot be created";
         case PresetSaveFailure::nameNotUsable:
             return "Not saved: the name leaves the preset folder";
+        case PresetSaveFailure::unreadable:
+            return "Not saved: the name is too long for a preset file";
         case PresetSaveFailure::noFreeFileName:
             return "Not saved: no free file name for this name";
         case PresetSaveFailure::folderNotWritable:

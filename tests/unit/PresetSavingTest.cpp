@@ -307,7 +307,9 @@ TEST_F (PresetSavingTest, NamesThatMakeTheSameFileNameNeverOverwriteEachOther)
         ASSERT_GE (index, 0);
         const auto file = manager().presets[index].file;
         if (save.expectedFile != nullptr)
+        {
             EXPECT_EQ (file.getFileName(), save.expectedFile);
+        }
         EXPECT_LE (file.getFileName().getNumBytesAsUTF8(), 255u);
         EXPECT_EQ (PresetFile::readUserEntry (file)->name, save.name);
     }
@@ -358,3 +360,45 @@ TEST_F (PresetSavingTest, AFolderThatTakesNoFilesOrAFullDiskFailsAndKeepsTheOldF
     folder.deleteFile();
 }
 #endif
+
+TEST_F (PresetSavingTest, ADocumentTheReaderWouldRefuseIsNotWrittenAndTheSaveSaysSo)
+{
+    // Past the first line of attributes the document grows byte for byte
+    // with a name of plain letters, so the longest name that the reader still
+    // takes back is known exactly.
+    const auto letters = [] (int count) { return juce::String::repeatedString ("x", count); };
+    juce::MemoryOutputStream sample;
+    PresetDocument::createUserDocument (letters (1000), "Ambient", processor->apvts.copyState())->writeTo (sample, {});
+    const auto longestReadable = 1000 + (int) (PresetFile::maxFileBytes - sample.getDataSize());
+
+    struct Case
+    {
+        const char* what;
+        juce::String name;
+    };
+    const Case refused[] = {
+        {"one byte too many", letters (longestReadable + 1)},
+        {"a megabyte of text", letters (1 << 20)},
+        {"180 000 double quotes, each written as &quot;", juce::String::repeatedString ("\"", 180000)},
+    };
+
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE (c.what);
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            EXPECT_FALSE (manager().savePreset (c.name, "Ambient"));
+            EXPECT_EQ (manager().getLastSaveFailure(), PresetSaveFailure::unreadable);
+        }
+        EXPECT_EQ (manager().getCurrentPresetName(), "Init");
+        EXPECT_TRUE (folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").isEmpty())
+            << "neither the preset nor a temporary stays behind";
+    }
+
+    // One byte less is a file of exactly the bound, saved and listed.
+    const auto longest = letters (longestReadable);
+    ASSERT_TRUE (manager().savePreset (longest, "Ambient")) << (int) manager().getLastSaveFailure();
+    const auto index = indexOfUserPreset (longest);
+    ASSERT_GE (index, 0) << "saved but not listed";
+    EXPECT_EQ (manager().presets[index].file.getSize(), (juce::int64) PresetFile::maxFileBytes);
+}
