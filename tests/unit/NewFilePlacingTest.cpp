@@ -1,4 +1,5 @@
 #include "presets/NewFilePlacing.h"
+#include "PresetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,6 @@ struct ScratchFolder
 
     const juce::File folder =
         juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("placing", "", false);
-};
-
-struct ScopedPlacingWithoutLinks
-{
-    explicit ScopedPlacingWithoutLinks (bool withoutLinks) { placeAsWithoutLinksForTesting (withoutLinks); }
-    ~ScopedPlacingWithoutLinks() { placeAsWithoutLinksForTesting (false); }
 };
 } // namespace
 
@@ -48,7 +43,7 @@ TEST (NewFilePlacing, AFileTakesOnlyANameAtWhichNothingLies)
         for (const auto& c : cases)
         {
             SCOPED_TRACE (juce::String (c.what) + (withoutLinks ? ", without links" : ""));
-            const ScopedPlacingWithoutLinks placing (withoutLinks);
+            const preset_testing::ScopedPlacingWithoutLinks placing (withoutLinks);
             const ScratchFolder scratch;
             const auto source = scratch.folder.getChildFile (".saving-0000abcd.tmp");
             const auto target = scratch.folder.getChildFile ("Live_Pad.qvlp");
@@ -98,7 +93,7 @@ TEST (NewFilePlacing, AMissingSourceFailsAndCreatesNothing)
     // Without links the name is reserved first: the reservation goes again.
     for (const auto withoutLinks : {false, true})
     {
-        const ScopedPlacingWithoutLinks placing (withoutLinks);
+        const preset_testing::ScopedPlacingWithoutLinks placing (withoutLinks);
         const ScratchFolder scratch;
         const auto target = scratch.folder.getChildFile ("Live_Pad.qvlp");
         EXPECT_EQ (placeAtNewName (scratch.folder.getChildFile (".saving-0000abcd.tmp"), target),

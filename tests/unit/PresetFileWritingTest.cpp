@@ -1,6 +1,5 @@
 #include "presets/PresetFileWriting.h"
 #include "PresetTestSupport.h"
-#include "presets/NewFilePlacing.h"
 #include "presets/PresetDocument.h"
 #include "presets/PresetFile.h"
 #include "presets/SavingTemporary.h"
@@ -182,11 +181,7 @@ TEST_F (PresetFileWritingTest, OnePresetSavedTwiceAtOnceKeepsOneFile)
 TEST_F (PresetFileWritingTest, WithoutLinksOrNoReplaceRenamesEveryRacingSaverKeepsItsPresetInAFileOfItsOwn)
 {
     // As on FAT or a network share: placing has only its last way.
-    placeAsWithoutLinksForTesting (true);
-    struct Restore
-    {
-        ~Restore() { placeAsWithoutLinksForTesting (false); }
-    } restore;
+    const preset_testing::ScopedPlacingWithoutLinks withoutLinks;
 
     using SaveAtOnce = std::function<juce::StringArray (const juce::StringArray&)>;
     const std::pair<const char*, SaveAtOnce> saverKinds[] = {
