@@ -18,6 +18,8 @@ juce::String describeSaveFailure (PresetSaveFailure failure)
             return "Not saved: the preset folder cannot be created";
         case PresetSaveFailure::nameNotUsable:
             return "Not saved: the name leaves the preset folder";
+        case PresetSaveFailure::unreadable:
+            return "Not saved: the name is too long for a preset file";
         case PresetSaveFailure::noFreeFileName:
             return "Not saved: no free file name for this name";
         case PresetSaveFailure::folderNotWritable:
@@ -133,7 +135,10 @@ void Content::showSaveDialog()
 {
     auto* window = new juce::AlertWindow ("Save Preset", juce::String::fromUTF8 (u8"プリセット名とカテゴリを指定"),
                                           juce::MessageBoxIconType::NoIcon, this);
-    window->addTextEditor ("name", presetNameToOffer(), "Name");
+    // The name is read once, so that what is offered and what an unchanged
+    // text stands for are the same name.
+    const auto wholeName = processor.presetManager.getCurrentPresetName();
+    window->addTextEditor ("name", shownPresetName (wholeName), "Name");
     window->addComboBox ("cat", getPresetCategories(), "Category");
     window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -144,21 +149,26 @@ void Content::showSaveDialog()
     // The window deletes itself once dismissed, after this callback has read it.
     window->enterModalState (true,
                              juce::ModalCallbackFunction::create (
-                                 [safeThis, safeWindow] (int result)
+                                 [safeThis, safeWindow, wholeName] (int result)
                                  {
                                      if (safeThis == nullptr || safeWindow == nullptr || result != 1)
                                          return;
 
-                                     const auto name = safeWindow->getTextEditorContents ("name");
+                                     const auto text = safeWindow->getTextEditorContents ("name");
                                      auto category = juce::String();
                                      if (auto* box = safeWindow->getComboBoxComponent ("cat"))
                                          category = box->getText();
                                      if (category.isEmpty())
                                          category = "Texture";
 
-                                     safeThis->savePresetAndReport (name, category);
+                                     safeThis->saveFromDialog (text, wholeName, category);
                                  }),
                              true);
+}
+
+void Content::saveFromDialog (const juce::String& text, const juce::String& wholeName, const juce::String& category)
+{
+    savePresetAndReport (text == shownPresetName (wholeName) ? wholeName : text, category);
 }
 
 void Content::savePresetAndReport (const juce::String& name, const juce::String& category)

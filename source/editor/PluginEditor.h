@@ -102,6 +102,12 @@ public:
         // The name the save dialog starts with: the current one, cut to what
         // the editor shows.
         juce::String presetNameToOffer() const;
+        // Saves what the save dialog returned. It was opened on wholeName and
+        // offered that name as the editor shows it, cut with an ellipsis when
+        // long: text that comes back exactly as offered saves the whole name,
+        // so that saving a long name again stays one preset; any other text is
+        // the name the user typed.
+        void saveFromDialog (const juce::String& text, const juce::String& wholeName, const juce::String& category);
         // Saves as the dialog asks and, when nothing could be saved, says why.
         void savePresetAndReport (const juce::String& name, const juce::String& category);
         void toggleWetOnlyLock();

@@ -6,12 +6,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include <atomic>
+
 namespace
 {
+std::atomic<bool> skipRenameAndLink{false};
+
 #if JUCE_WINDOWS
 NewFilePlacing placeWithMove (const juce::File& source, const juce::File& target)
 {
@@ -26,6 +29,29 @@ NewFilePlacing placeWithMove (const juce::File& source, const juce::File& target
 }
 #else
 bool cannotLink (int error) { return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK; }
+
+NewFilePlacing placeByReservation (const char* source, const char* target)
+{
+    // A file system without hard links (FAT on a stick, some network shares)
+    // still creates a file only where none is: the empty file created here
+    // reserves the name, so no other saver can take it, and the finished
+    // file then replaces this saver's own reservation. A check followed by a
+    // rename would let two savers each find the name free, and the second
+    // rename would replace the first one's preset.
+    const auto reservation = ::open (target, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (reservation < 0)
+        return errno == EEXIST ? NewFilePlacing::targetTaken : NewFilePlacing::failed;
+    ::close (reservation);
+
+    if (::rename (source, target) == 0)
+        return NewFilePlacing::placed;
+
+    // Savers create files only where none is, and replace only a file that
+    // holds their own preset, which an empty one never does: the reservation
+    // is still this saver's to remove.
+    ::unlink (target);
+    return NewFilePlacing::failed;
+}
 
 NewFilePlacing placeWithLink (const char* source, const char* target)
 {
@@ -42,17 +68,7 @@ NewFilePlacing placeWithLink (const char* source, const char* target)
     if (!cannotLink (errno))
         return NewFilePlacing::failed;
 
-    // A file system without hard links (FAT on a stick, some network shares)
-    // leaves only check-then-rename, which is exact unless two savers meet.
-    struct stat info
-    {
-    };
-    if (::lstat (target, &info) == 0)
-        return NewFilePlacing::targetTaken;
-    if (errno != ENOENT)
-        return NewFilePlacing::failed;
-
-    return ::rename (source, target) == 0 ? NewFilePlacing::placed : NewFilePlacing::failed;
+    return placeByReservation (source, target);
 }
 #endif
 } // namespace
@@ -64,6 +80,9 @@ NewFilePlacing placeAtNewName (const juce::File& source, const juce::File& targe
 #else
     const auto sourcePath = source.getFullPathName().toStdString();
     const auto targetPath = target.getFullPathName().toStdString();
+
+    if (skipRenameAndLink.load())
+        return placeByReservation (sourcePath.c_str(), targetPath.c_str());
 
 #if JUCE_LINUX && defined(RENAME_NOREPLACE)
     if (::renameat2 (AT_FDCWD, sourcePath.c_str(), AT_FDCWD, targetPath.c_str(), RENAME_NOREPLACE) == 0)
@@ -79,3 +98,5 @@ NewFilePlacing placeAtNewName (const juce::File& source, const juce::File& targe
     return placeWithLink (sourcePath.c_str(), targetPath.c_str());
 #endif
 }
+
+void placeAsWithoutLinksForTesting (bool shouldSkipRenameAndLink) { skipRenameAndLink = shouldSkipRenameAndLink; }

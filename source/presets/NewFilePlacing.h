@@ -16,3 +16,9 @@ enum class NewFilePlacing
 
 // Source and target must lie in one folder.
 NewFilePlacing placeAtNewName (const juce::File& source, const juce::File& target);
+
+// For tests only: while set, placeAtNewName skips the no-replace rename and
+// the hard link, as on a file system that refuses both (FAT, some network
+// shares), so that its last way can be exercised on any disk. The plug-in
+// never sets it.
+void placeAsWithoutLinksForTesting (bool shouldSkipRenameAndLink);

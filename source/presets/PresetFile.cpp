@@ -122,6 +122,21 @@ std::optional<std::string> utf16ToUtf8 (const juce::uint8* data, size_t numBytes
 
     return text;
 }
+
+// A user file's bytes, read as parse reads them: as JUCE reads files, a
+// UTF-8 byte-order mark is skipped and a text starting with a UTF-16
+// byte-order mark is converted.
+std::unique_ptr<juce::XmlElement> parseContent (const juce::uint8* data, size_t size)
+{
+    if (size >= 2 && ((data[0] == 0xff && data[1] == 0xfe) || (data[0] == 0xfe && data[1] == 0xff)))
+    {
+        const auto text = utf16ToUtf8 (data + 2, size - 2, data[0] == 0xfe);
+        return text.has_value() ? parseText (text->data(), text->size()) : nullptr;
+    }
+
+    const auto bomLength = size >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf ? 3u : 0u;
+    return parseText (reinterpret_cast<const char*> (data) + bomLength, size - bomLength);
+}
 } // namespace
 
 std::optional<juce::MemoryBlock> readBytes (const juce::File& file) { return readRegularFile (file); }
@@ -143,17 +158,12 @@ std::unique_ptr<juce::XmlElement> parse (const juce::File& file)
     if (!bytes.has_value())
         return {};
 
-    const auto* data = static_cast<const juce::uint8*> (bytes->getData());
-    const auto size = bytes->getSize();
+    return parseContent (static_cast<const juce::uint8*> (bytes->getData()), bytes->getSize());
+}
 
-    if (size >= 2 && ((data[0] == 0xff && data[1] == 0xfe) || (data[0] == 0xfe && data[1] == 0xff)))
-    {
-        const auto text = utf16ToUtf8 (data + 2, size - 2, data[0] == 0xfe);
-        return text.has_value() ? parseText (text->data(), text->size()) : nullptr;
-    }
-
-    const auto bomLength = size >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf ? 3u : 0u;
-    return parseText (reinterpret_cast<const char*> (data) + bomLength, size - bomLength);
+bool isReadableFileContent (const void* data, size_t numBytes)
+{
+    return numBytes <= maxFileBytes && parseContent (static_cast<const juce::uint8*> (data), numBytes) != nullptr;
 }
 
 std::optional<PresetEntry> readUserEntry (const juce::File& file)

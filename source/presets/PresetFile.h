@@ -32,4 +32,10 @@ std::unique_ptr<juce::XmlElement> parse (const juce::File& file);
 // The list entry of a user file, named and categorised as the preset list
 // does it; nothing when the file holds no readable preset.
 std::optional<PresetEntry> readUserEntry (const juce::File& file);
+
+// True when a user file holding exactly these bytes would be read: no larger
+// than maxFileBytes, and a document that parse takes. Saving checks what it
+// is about to write with this, so that it never writes a preset that the
+// list then leaves out.
+bool isReadableFileContent (const void* data, size_t numBytes);
 } // namespace PresetFile

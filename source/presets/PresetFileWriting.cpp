@@ -1,6 +1,7 @@
 #include "PresetFileWriting.h"
 
 #include "NewFilePlacing.h"
+#include "PresetFile.h"
 #include "PresetFileName.h"
 #include "PresetFolder.h"
 #include "SavingTemporary.h"
@@ -39,15 +40,24 @@ PresetSaveFailure writeWhole (const juce::MemoryOutputStream& text, const juce::
 PresetSaveFailure writeUserPresetFile (const juce::File& folder, const juce::String& category, const juce::String& name,
                                        const juce::XmlElement& document, juce::File& written)
 {
+    juce::MemoryOutputStream text;
+    document.writeTo (text, {});
+
+    // A file that the reader refuses would be saved but never listed, and
+    // every further save would add another one. Only the name can make a
+    // document that large: measured against the reader's own bounds, not a
+    // guess at what it takes.
+    if (!PresetFile::isReadableFileContent (text.getData(), text.getDataSize()))
+        return PresetSaveFailure::unreadable;
+
     auto failure = PresetSaveFailure::none;
     auto target = findFileForSaving (folder, category, name, failure);
     if (target.file == juce::File{})
         return failure;
 
-    juce::MemoryOutputStream text;
-    document.writeTo (text, {});
-
-    const TemporaryOwner temporary{SavingTemporary::nameIn (folder)};
+    const TemporaryOwner temporary{SavingTemporary::createIn (folder)};
+    if (temporary.file == juce::File{})
+        return PresetSaveFailure::folderNotWritable;
     if (const auto writeFailure = writeWhole (text, temporary.file); writeFailure != PresetSaveFailure::none)
         return writeFailure;
 

@@ -24,12 +24,34 @@ enum class Occupant
 
 Occupant occupantOf (const juce::File& file, const juce::String& category, const juce::String& name)
 {
-    if (!file.exists())
+    // A symbolic link occupies its name even when it leads nowhere (a preset
+    // linked from a drive that is not mounted) or in a loop: a new file is
+    // never placed over it, so it must not count as free.
+    if (!file.exists() && !file.isSymbolicLink())
         return Occupant::nothing;
 
     const auto entry = PresetFile::readUserEntry (file);
     return entry.has_value() && entry->name == name && entry->category == category ? Occupant::thisPreset
                                                                                    : Occupant::somethingElse;
+}
+
+// Earlier builds saved a preset under its legal file name without the cut of
+// fitStem, whenever the file system took it. When a name's file differs by
+// that cut and its earlier file still holds this same preset, that file stays
+// the preset's own, so that saving it again replaces it rather than adding a
+// second file of the same preset under the cut name.
+juce::File earlierFileOfThisPreset (const juce::File& folder, const juce::String& category, const juce::String& name,
+                                    const juce::File& currentFile)
+{
+    const auto fileName = juce::File::createLegalFileName (category + "_" + name) + PresetDocument::fileExtension;
+    if (PresetFileName::lengthIn (fileName, PresetFileName::platformUnits) > PresetFileName::maxLength)
+        return {};
+
+    const auto file = childOf (folder, fileName);
+    if (file == juce::File{} || file == currentFile)
+        return {};
+
+    return occupantOf (file, category, name) == Occupant::thisPreset ? file : juce::File{};
 }
 } // namespace
 
@@ -58,6 +80,9 @@ PresetSaveTarget findFileForSaving (const juce::File& folder, const juce::String
         failure = PresetSaveFailure::nameNotUsable;
         return {};
     }
+
+    if (const auto earlier = earlierFileOfThisPreset (folder, category, name, first); earlier != juce::File{})
+        return {earlier, true};
 
     // fitStem left room for the number, so the stem is never cut again.
     const auto stem = first.getFileNameWithoutExtension();

@@ -23,8 +23,10 @@ struct PresetSaveTarget
 
 // The file that saving this preset writes: getUserPresetFile, unless that
 // path already holds anything but this same preset (a preset of another name
-// that makes the same file name, an unreadable file, a folder); then the
-// first of "<file name> 2.qvlp", "<file name> 3.qvlp", ... that is free or
-// holds this preset. An empty file, with the reason, when there is none.
+// that makes the same file name, an unreadable file, a folder, a symbolic
+// link even to nothing); then the first of "<file name> 2.qvlp",
+// "<file name> 3.qvlp", ... that is free or holds this preset. An empty file,
+// with the reason, when there is none. A file that earlier builds saved this
+// same preset to, under its legal name not yet cut by fitStem, comes first.
 PresetSaveTarget findFileForSaving (const juce::File& folder, const juce::String& category, const juce::String& name,
                                     PresetSaveFailure& failure);

@@ -38,14 +38,20 @@ void appendUserPresets (juce::Array<PresetEntry>& list)
     if (!folder.isDirectory())
         return;
 
-    // Tidies up after saves that were killed mid-write; a save still in
-    // flight is far younger than the age at which a leftover counts as stale.
-    SavingTemporary::removeStale (folder, juce::Time::getCurrentTime());
+    // Tidies up after saves that were killed mid-write or while reserving a
+    // name; a save still in flight is far younger than the age at which a
+    // leftover counts as stale.
+    const auto now = juce::Time::getCurrentTime();
+    SavingTemporary::removeStale (folder, now);
 
     for (const auto& file :
          folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + PresetDocument::fileExtension))
+    {
         if (auto entry = PresetFile::readUserEntry (file))
             list.add (*entry);
+        else
+            SavingTemporary::removeStaleReservation (file, now);
+    }
 }
 } // namespace
 

@@ -8,6 +8,7 @@ enum class PresetSaveFailure
     emptyName,         // the name is empty once trimmed
     folderNotCreated,  // the user preset folder cannot be created
     nameNotUsable,     // the name makes no file name inside the preset folder
+    unreadable,        // the file would be one the reader refuses: a huge name passes its size bound
     noFreeFileName,    // every numbered file name is taken by other files
     folderNotWritable, // no file can be created in the preset folder
     writeFailed,       // writing stopped short: the disk is full, or an I/O error

@@ -11,14 +11,25 @@ namespace SavingTemporary
 // Younger leftovers may belong to a save still running in another process.
 const juce::RelativeTime staleAge = juce::RelativeTime::minutes (10);
 
-// A name in folder that no file has yet: short and fixed in length, so it
-// fits wherever a preset's file name fits.
-juce::File nameIn (const juce::File& folder);
+// A new, empty temporary in folder, under a name that no file had: short
+// and fixed in length, so it fits wherever a preset's file name fits. It is
+// created only where nothing is, so that two savers, even processes started
+// at the same instant with the same random state, never write into one
+// file. An empty File when none can be created there.
+juce::File createIn (const juce::File& folder);
 
-// True for exactly the names that nameIn makes.
+// True for exactly the names that createIn makes.
 bool isTemporaryName (const juce::String& fileName);
 
 // Deletes the temporaries in folder (not in subfolders) last modified more
 // than staleAge before now; nothing else is touched.
 void removeStale (const juce::File& folder, juce::Time now);
+
+// Where hard links and no-replace renames are refused, a save reserves its
+// preset's file name with an empty file before the preset takes its place
+// (see NewFilePlacing). A save killed in that moment leaves the empty file,
+// which holds no preset, is never listed, and keeps saves off that name.
+// Deletes file when it is such a leftover: an empty regular file, no link,
+// last modified more than staleAge before now.
+void removeStaleReservation (const juce::File& file, juce::Time now);
 } // namespace SavingTemporary

@@ -219,8 +219,13 @@ TEST_F (EditorActionsTest, AFailedSaveSaysWhyInsideTheEditor)
     EXPECT_GT (notePixels(), 20);
     EXPECT_EQ (content.presetNameButton.getButtonText(), "Init");
 
-    // A save that works clears the message.
+    // A name that would make a file too large to read back.
     company.deleteFile();
+    content.savePresetAndReport (juce::String::repeatedString ("Night ", 200000), "Ambient");
+    EXPECT_EQ (note.getText(), "Not saved: the name is too long for a preset file");
+    EXPECT_EQ (content.presetNameButton.getButtonText(), "Init");
+
+    // A save that works clears the message.
     content.savePresetAndReport ("Night", "Ambient");
     EXPECT_FALSE (note.isVisible());
     EXPECT_EQ (content.presetNameButton.getButtonText(), "Night");

@@ -2,6 +2,7 @@
 #include "PresetTestSupport.h"
 
 #include "editor/PresetNameDisplay.h"
+#include "presets/PresetFile.h"
 
 using namespace editor_testing;
 
@@ -126,4 +127,42 @@ TEST_F (EditorPresetNameTest, AHugeNameInAPresetFileIsListedAndShownCut)
     content.refreshPresetDisplay();
     EXPECT_TRUE (manager().getCurrentPresetName() == hugeName);
     expectBoundedPrefix (content.presetNameButton.getButtonText(), hugeName, "button after loading");
+}
+
+TEST_F (EditorPresetNameTest, ALongTypedNameSavedAgainUnchangedFromTheDialogStaysOnePreset)
+{
+    OpenEditor open (*processor);
+    auto& content = open.content();
+    const auto typed = repeated ("Lichen ", 51) + "Lic"; // 360 characters
+    const auto userFiles = [&] { return folder.findChildFiles (juce::File::findFiles, false, "*"); };
+
+    // Typed into the dialog opened on "Init", and saved.
+    content.saveFromDialog (typed, "Init", "Ambient");
+    ASSERT_TRUE (manager().getCurrentPresetName() == typed);
+    ASSERT_EQ (userFiles().size(), 1);
+
+    // The dialog now offers the name cut; saved as offered, it is the whole
+    // name again and replaces its own file.
+    const auto offered = content.presetNameToOffer();
+    expectBoundedPrefix (offered, typed, "offered after saving");
+    set ("mix", 0.25f);
+    content.saveFromDialog (offered, typed, "Ambient");
+    EXPECT_TRUE (manager().getCurrentPresetName() == typed);
+    ASSERT_EQ (userFiles().size(), 1);
+    EXPECT_TRUE (PresetFile::readUserEntry (userFiles()[0])->name == typed);
+    EXPECT_FALSE (content.saveStatus.isVisible());
+
+    // Any text the user changed is a name of its own, even one that ends in
+    // the ellipsis.
+    for (const auto& edited : {offered.dropLastCharacters (2) + ellipsis, offered + "2", juce::String ("Lichen")})
+    {
+        content.saveFromDialog (edited, typed, "Ambient");
+        EXPECT_EQ (manager().getCurrentPresetName(), edited);
+        content.saveFromDialog (typed, edited, "Ambient"); // back to the long preset, typed in full
+    }
+    EXPECT_EQ (userFiles().size(), 4);
+
+    set ("mix", 0.75f);
+    manager().loadPreset (indexOfUserPreset (typed));
+    EXPECT_FLOAT_EQ (value ("mix"), 0.25f);
 }

@@ -5,7 +5,15 @@
 #include "presets/SavingTemporary.h"
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <thread>
+
+#if JUCE_LINUX
+#include <cerrno>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 class PresetFileWritingTest : public preset_testing::UserPresetFolderTest
 {
@@ -20,14 +28,14 @@ protected:
     {
         juce::String name;
         PresetSaveFailure failure = PresetSaveFailure::none;
-        juce::File written;
+        juce::File written{};
     };
 
-    // Saves both presets into the folder from two threads released together,
-    // as two plug-in processes saving at the same moment do.
-    void saveAtOnce (Save& first, Save& second, const juce::String& category)
+    // Saves every preset into the folder from threads released together, as
+    // plug-in instances saving at the same moment do.
+    void saveAtOnce (std::vector<Save>& saves, const juce::String& category)
     {
-        std::atomic<int> waiting{2};
+        std::atomic<int> waiting{(int) saves.size()};
         const auto save = [&] (Save& s)
         {
             const auto document = PresetDocument::createUserDocument (s.name, category, processor->apvts.copyState());
@@ -36,9 +44,86 @@ protected:
             s.failure = writeUserPresetFile (folder, category, s.name, *document, s.written);
         };
 
-        std::thread other (save, std::ref (second));
-        save (first);
-        other.join();
+        std::vector<std::thread> others;
+        for (size_t i = 1; i < saves.size(); ++i)
+            others.emplace_back (save, std::ref (saves[i]));
+        save (saves[0]);
+        for (auto& other : others)
+            other.join();
+    }
+
+    juce::StringArray saveFromThreadsAtOnce (const juce::StringArray& names, const juce::String& category)
+    {
+        std::vector<Save> saves;
+        for (const auto& name : names)
+            saves.push_back ({name});
+        saveAtOnce (saves, category);
+
+        juce::StringArray problems;
+        for (const auto& save : saves)
+            if (save.failure != PresetSaveFailure::none)
+                problems.add (save.name + " failed (" + juce::String ((int) save.failure) + ")");
+        return problems;
+    }
+
+#if JUCE_LINUX
+    // The same from processes of their own, as plug-ins in separate hosts
+    // do: each child waits on a pipe, and closing it releases them all at
+    // once. A child's exit status is its save's PresetSaveFailure.
+    juce::StringArray saveFromProcessesAtOnce (const juce::StringArray& names, const juce::String& category)
+    {
+        int gate[2] = {-1, -1};
+        if (::pipe (gate) != 0)
+            return {"no pipe"};
+
+        std::map<pid_t, juce::String> children;
+        for (const auto& name : names)
+        {
+            const auto document = PresetDocument::createUserDocument (name, category, processor->apvts.copyState());
+            const auto child = ::fork();
+            if (child == 0)
+            {
+                ::close (gate[1]);
+                ::alarm (60); // a child that hangs dies rather than the test
+                char byte = 0;
+                while (::read (gate[0], &byte, 1) < 0 && errno == EINTR)
+                {
+                }
+                juce::File written;
+                ::_exit ((int) writeUserPresetFile (folder, category, name, *document, written));
+            }
+            children[child] = name;
+        }
+        ::close (gate[0]);
+        ::close (gate[1]);
+
+        juce::StringArray problems;
+        for (const auto& [child, name] : children)
+        {
+            int status = 0;
+            if (child < 0 || ::waitpid (child, &status, 0) != child || !WIFEXITED (status))
+                problems.add (name + ": no save process ran to its end");
+            else if (WEXITSTATUS (status) != (int) PresetSaveFailure::none)
+                problems.add (name + " failed (" + juce::String (WEXITSTATUS (status)) + ")");
+        }
+        return problems;
+    }
+#endif
+
+    // Which of these presets are not in exactly one file of their own, as
+    // the list reads the folder.
+    juce::StringArray namesNotInOneFile (const juce::StringArray& names) const
+    {
+        std::map<juce::String, int> filesPerName;
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.qvlp"))
+            if (const auto entry = PresetFile::readUserEntry (file))
+                ++filesPerName[entry->name];
+
+        juce::StringArray missing;
+        for (const auto& name : names)
+            if (filesPerName[name] != 1)
+                missing.add (name + " (" + juce::String (filesPerName[name]) + " files)");
+        return missing;
     }
 
     juce::Array<juce::File> temporaries() const
@@ -53,9 +138,10 @@ TEST_F (PresetFileWritingTest, TwoNamesRacingForOneFileNameBothSurviveInFilesOfT
     for (int round = 0; round < rounds; ++round)
     {
         SCOPED_TRACE (round);
-        Save slashed{"A/B " + juce::String (round)};
-        Save plain{"AB " + juce::String (round)};
-        saveAtOnce (slashed, plain, "Live");
+        std::vector<Save> saves{{"A/B " + juce::String (round)}, {"AB " + juce::String (round)}};
+        saveAtOnce (saves, "Live");
+        const auto& slashed = saves[0];
+        const auto& plain = saves[1];
 
         ASSERT_EQ (slashed.failure, PresetSaveFailure::none);
         ASSERT_EQ (plain.failure, PresetSaveFailure::none);
@@ -78,9 +164,10 @@ TEST_F (PresetFileWritingTest, OnePresetSavedTwiceAtOnceKeepsOneFile)
     for (int round = 0; round < rounds; ++round)
     {
         SCOPED_TRACE (round);
-        Save first{"Pad " + juce::String (round)};
-        Save second{first.name};
-        saveAtOnce (first, second, "Ambient");
+        std::vector<Save> saves{{"Pad " + juce::String (round)}, {"Pad " + juce::String (round)}};
+        saveAtOnce (saves, "Ambient");
+        const auto& first = saves[0];
+        const auto& second = saves[1];
 
         EXPECT_EQ (first.failure, PresetSaveFailure::none);
         EXPECT_EQ (second.failure, PresetSaveFailure::none);
@@ -91,6 +178,47 @@ TEST_F (PresetFileWritingTest, OnePresetSavedTwiceAtOnceKeepsOneFile)
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), rounds);
 }
 
+TEST_F (PresetFileWritingTest, WithoutLinksOrNoReplaceRenamesEveryRacingSaverKeepsItsPresetInAFileOfItsOwn)
+{
+    // As on FAT or a network share: placing has only its last way.
+    const preset_testing::ScopedPlacingWithoutLinks withoutLinks;
+
+    using SaveAtOnce = std::function<juce::StringArray (const juce::StringArray&)>;
+    const std::pair<const char*, SaveAtOnce> saverKinds[] = {
+        {"threads", [this] (const juce::StringArray& names) { return saveFromThreadsAtOnce (names, "Live"); }},
+#if JUCE_LINUX
+        {"processes", [this] (const juce::StringArray& names) { return saveFromProcessesAtOnce (names, "Live"); }},
+#endif
+    };
+
+    constexpr int rounds = 25;
+    for (const auto& [savers, saveAtOnceBy] : saverKinds)
+    {
+        SCOPED_TRACE (savers);
+        ASSERT_TRUE (folder.deleteRecursively() && folder.createDirectory().wasOk());
+
+        int roundsWithALoss = 0;
+        juce::String firstLoss;
+        for (int round = 0; round < rounds; ++round)
+        {
+            // Four names that all make the file name "Live_AB <round>.qvlp".
+            const auto suffix = " " + juce::String (round);
+            const juce::StringArray names{"A/B" + suffix, "AB" + suffix, "A:B" + suffix, "A?B" + suffix};
+
+            auto problems = saveAtOnceBy (names);
+            problems.addArray (namesNotInOneFile (names));
+            if (!problems.isEmpty() && roundsWithALoss++ == 0)
+                firstLoss = "round " + juce::String (round) + ": " + problems.joinIntoString (", ");
+        }
+
+        EXPECT_EQ (roundsWithALoss, 0) << "of " << rounds << " rounds; first " << firstLoss;
+        const auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
+        EXPECT_EQ (files.size(), 4 * rounds) << "no temporaries, reservations or extra files";
+        for (const auto& file : files)
+            EXPECT_GT (file.getSize(), 0) << file.getFileName();
+    }
+}
+
 TEST_F (PresetFileWritingTest, AScanRemovesOnlyClearlyStaleSavingLeftovers)
 {
     struct Case
@@ -98,20 +226,32 @@ TEST_F (PresetFileWritingTest, AScanRemovesOnlyClearlyStaleSavingLeftovers)
         const char* fileName;
         int minutesOld;
         bool removed;
+        const char* text = "<QuorvalePreset name=\"Pad\" category=\"Live\"/>";
     };
     const Case cases[] = {
-        {".saving-0123abcd.tmp", 11, true},   {".saving-00000001.tmp", 60 * 24, true},
+        {".saving-0123abcd.tmp", 11, true},
+        {".saving-00000001.tmp", 60 * 24, true},
         {".saving-89abcdef.tmp", 2, false}, // may be another process's save in flight
-        {".saving-fedcba98.tmp", 9, false},   {".saving-123abcd.tmp", 60, false},
-        {".saving-0123ABCD.tmp", 60, false},  {".saving-0123abcd.tmp.bak", 60, false},
-        {".saving-0123abcd.qvlp", 60, false}, {"notes.tmp", 60, false},
+        {".saving-fedcba98.tmp", 9, false},
+        {".saving-123abcd.tmp", 60, false},
+        {".saving-0123ABCD.tmp", 60, false},
+        {".saving-0123abcd.tmp.bak", 60, false},
+        {".saving-0123abcd.qvlp", 60, false},
+        {"notes.tmp", 60, false},
         {"Live_Pad.qvlp", 60, false},
+        // The empty file by which a save without hard links reserves a name,
+        // left by a save killed at that moment.
+        {"Live_Gone.qvlp", 11, true, ""},
+        {"Live_Fresh.qvlp", 2, false, ""}, // may be another process's save in flight
+        {"Live_Broken.qvlp", 60, false, "<QuorvalePreset"},
+        {"Live_Gone.txt", 60, false, ""},
     };
 
     const auto now = juce::Time::getCurrentTime();
     for (const auto& c : cases)
     {
-        const auto file = writeUserFile (c.fileName, "<QuorvalePreset name=\"Pad\" category=\"Live\"/>");
+        const auto file = writeUserFile (c.fileName, c.text);
+        ASSERT_EQ (file.getSize(), (juce::int64) std::strlen (c.text));
         ASSERT_TRUE (file.setLastModificationTime (now - juce::RelativeTime::minutes (c.minutesOld)));
     }
     // A folder of that name is no leftover of a save.
@@ -126,14 +266,16 @@ TEST_F (PresetFileWritingTest, AScanRemovesOnlyClearlyStaleSavingLeftovers)
     EXPECT_GE (indexOfUserPreset ("Pad"), 0);
 }
 
-TEST_F (PresetFileWritingTest, EveryTemporaryNameIsOneThatTheScanRecognises)
+TEST_F (PresetFileWritingTest, EveryTemporaryIsANewFileUnderANameThatTheScanRecognises)
 {
     // Small random numbers would give short names that the scan never removes.
     for (int i = 0; i < 200; ++i)
     {
-        const auto file = SavingTemporary::nameIn (folder);
+        const auto file = SavingTemporary::createIn (folder);
         EXPECT_EQ (file.getParentDirectory(), folder);
-        EXPECT_FALSE (file.exists());
+        EXPECT_TRUE (file.existsAsFile());
+        EXPECT_EQ (file.getSize(), 0);
         ASSERT_TRUE (SavingTemporary::isTemporaryName (file.getFileName())) << file.getFileName();
     }
+    EXPECT_EQ (temporaries().size(), 200) << "a temporary was handed out twice";
 }

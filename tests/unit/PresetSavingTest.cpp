@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using preset_testing::frozenPondIndex;
 class PresetSavingTest : public preset_testing::UserPresetFolderTest
@@ -307,7 +308,9 @@ TEST_F (PresetSavingTest, NamesThatMakeTheSameFileNameNeverOverwriteEachOther)
         ASSERT_GE (index, 0);
         const auto file = manager().presets[index].file;
         if (save.expectedFile != nullptr)
+        {
             EXPECT_EQ (file.getFileName(), save.expectedFile);
+        }
         EXPECT_LE (file.getFileName().getNumBytesAsUTF8(), 255u);
         EXPECT_EQ (PresetFile::readUserEntry (file)->name, save.name);
     }
@@ -358,3 +361,145 @@ TEST_F (PresetSavingTest, AFolderThatTakesNoFilesOrAFullDiskFailsAndKeepsTheOldF
     folder.deleteFile();
 }
 #endif
+
+TEST_F (PresetSavingTest, ALinkAtThePresetsFileNameOccupiesItEvenWhenItLeadsNowhere)
+{
+    struct Case
+    {
+        const char* what;
+        const char* linkTarget;
+    };
+    const Case cases[] = {
+        {"a preset on a drive that is not mounted", "/media/not-mounted/Live_Pad.qvlp"},
+        {"a link to itself", "Live_Pad.qvlp"},
+        {"a loop of two links", "Live_Pad.qvlp.other"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        companyFolder().deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        const auto link = folder.getChildFile ("Live_Pad.qvlp");
+        ASSERT_EQ (::symlink (c.linkTarget, link.getFullPathName().toRawUTF8()), 0);
+        if (juce::String (c.linkTarget).endsWith (".other"))
+            ::symlink ("Live_Pad.qvlp", folder.getChildFile ("Live_Pad.qvlp.other").getFullPathName().toRawUTF8());
+
+        // The save takes the next free name, and saving again replaces that
+        // file; the link is left as it was.
+        for (const auto mix : {0.3f, 0.6f})
+        {
+            set ("mix", mix);
+            ASSERT_TRUE (manager().savePreset ("Pad", "Live")) << (int) manager().getLastSaveFailure();
+            EXPECT_EQ (manager().presets[manager().getCurrentPresetIndex()].file.getFileName(), "Live_Pad 2.qvlp");
+        }
+        EXPECT_EQ (link.getNativeLinkedTarget(), c.linkTarget);
+        EXPECT_FALSE (folder.getChildFile ("Live_Pad 3.qvlp").exists());
+        EXPECT_EQ (listedNames().size(), 51) << "listed once";
+
+        set ("mix", 0.1f);
+        manager().loadPreset (indexOfUserPreset ("Pad"));
+        EXPECT_FLOAT_EQ (value ("mix"), 0.6f);
+    }
+}
+
+TEST_F (PresetSavingTest, ADocumentTheReaderWouldRefuseIsNotWrittenAndTheSaveSaysSo)
+{
+    // Past the first line of attributes the document grows byte for byte
+    // with a name of plain letters, so the longest name that the reader still
+    // takes back is known exactly.
+    const auto letters = [] (int count) { return juce::String::repeatedString ("x", count); };
+    juce::MemoryOutputStream sample;
+    PresetDocument::createUserDocument (letters (1000), "Ambient", processor->apvts.copyState())->writeTo (sample, {});
+    const auto longestReadable = 1000 + (int) (PresetFile::maxFileBytes - sample.getDataSize());
+
+    struct Case
+    {
+        const char* what;
+        juce::String name;
+    };
+    const Case refused[] = {
+        {"one byte too many", letters (longestReadable + 1)},
+        {"a megabyte of text", letters (1 << 20)},
+        {"180 000 double quotes, each written as &quot;", juce::String::repeatedString ("\"", 180000)},
+    };
+
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE (c.what);
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            EXPECT_FALSE (manager().savePreset (c.name, "Ambient"));
+            EXPECT_EQ (manager().getLastSaveFailure(), PresetSaveFailure::unreadable);
+        }
+        EXPECT_EQ (manager().getCurrentPresetName(), "Init");
+        EXPECT_TRUE (folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").isEmpty())
+            << "neither the preset nor a temporary stays behind";
+    }
+
+    // One byte less is a file of exactly the bound, saved and listed.
+    const auto longest = letters (longestReadable);
+    ASSERT_TRUE (manager().savePreset (longest, "Ambient")) << (int) manager().getLastSaveFailure();
+    const auto index = indexOfUserPreset (longest);
+    ASSERT_GE (index, 0) << "saved but not listed";
+    EXPECT_EQ (manager().presets[index].file.getSize(), (juce::int64) PresetFile::maxFileBytes);
+}
+
+TEST_F (PresetSavingTest, APresetInTheFileThatEarlierBuildsNamedUncutIsReplacedThere)
+{
+    // "Ambient_", 80 three-byte characters and ".qvlp": 253 bytes, a name
+    // the file system takes, which earlier builds used as it was; the cut
+    // that leaves room for " 999" now makes it 246 bytes.
+    const auto name = cjkName (80);
+    const auto earlier = folder.getChildFile ("Ambient_" + name + ".qvlp");
+    ASSERT_EQ (earlier.getFileName().getNumBytesAsUTF8(), 253u);
+    ASSERT_NE (getUserPresetFile (folder, "Ambient", name), earlier);
+
+    struct Case
+    {
+        const char* what;
+        juce::String nameInside;
+        const char* categoryInside;
+        bool isThisPreset;
+    };
+    const Case cases[] = {
+        {"this preset", name, "Ambient", true},
+        {"a preset of another category", name, "Drums", false},
+        {"a preset of another name", name + "ab", "Ambient", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        companyFolder().deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        set ("mix", 0.2f);
+        {
+            // As the earlier build wrote it, straight to its name.
+            juce::FileOutputStream out (earlier);
+            ASSERT_TRUE (out.openedOk());
+            PresetDocument::createUserDocument (c.nameInside, c.categoryInside, processor->apvts.copyState())
+                ->writeTo (out, {});
+        }
+        manager().scanPresets();
+
+        set ("mix", 0.7f);
+        for (int save = 0; save < 2; ++save)
+            ASSERT_TRUE (manager().savePreset (name, "Ambient"));
+
+        const auto index = manager().getCurrentPresetIndex();
+        ASSERT_GE (index, 0);
+        const auto saved = manager().presets[index].file;
+        EXPECT_EQ (saved == earlier, c.isThisPreset) << saved.getFileName();
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), c.isThisPreset ? 1 : 2);
+        EXPECT_EQ (PresetFile::readUserEntry (earlier)->name, c.nameInside) << "the earlier file still reads";
+
+        int listed = 0;
+        for (const auto& entry : manager().presets)
+            listed += entry.name == name && entry.category == "Ambient" ? 1 : 0;
+        EXPECT_EQ (listed, 1);
+        set ("mix", 0.1f);
+        manager().loadPreset (index);
+        EXPECT_FLOAT_EQ (value ("mix"), 0.7f);
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "presets/NewFilePlacing.h"
 #include "presets/PresetManager.h"
 
 #include <gtest/gtest.h>
@@ -103,4 +104,12 @@ protected:
 };
 
 constexpr int frozenPondIndex = 4;
+
+// While it exists, new files are placed as on a file system that refuses both
+// no-replace renames and hard links (FAT, some network shares).
+struct ScopedPlacingWithoutLinks
+{
+    explicit ScopedPlacingWithoutLinks (bool withoutLinks = true) { placeAsWithoutLinksForTesting (withoutLinks); }
+    ~ScopedPlacingWithoutLinks() { placeAsWithoutLinksForTesting (false); }
+};
 } // namespace preset_testing

@@ -370,6 +370,44 @@ TEST_F (PresetWindowTest, SaveDialogWritesTheUserPresetAndTheMenuListsIt)
     EXPECT_TRUE (samePixels (nameFace(), savedFace)) << "the name button shows another name than after saving";
 }
 
+TEST_F (PresetWindowTest, ALongTypedNameSavedAgainThroughTheDialogStaysOnePreset)
+{
+    // Longer than the 256 characters that the dialog offers of a name.
+    const auto typed = juce::String::repeatedString ("Lichen ", 51) + "Lic";
+    const auto userFiles = [&] { return presetFolder.findChildFiles (juce::File::findFiles, false, "*"); };
+
+    ScreenWindow dialog;
+    DialogParts parts;
+    ASSERT_TRUE (openSaveDialog (dialog, parts));
+    x.click (inDialog (dialog, parts.textField));
+    x.type (typed);
+    x.click (inDialog (dialog, parts.buttons[0]));
+    ASSERT_TRUE (waitForClose ("Save Preset")) << "Save left the dialog open";
+    ASSERT_TRUE (waitUntil ([&] { return editor.storedPresetName() == typed; }))
+        << "the host sees " << editor.storedPresetName().length() << " characters of name";
+    ASSERT_EQ (userFiles().size(), 1);
+
+    // Opened again, the dialog offers the name cut with an ellipsis; Save as
+    // it stands saves the same preset, now with the new mix.
+    editor.setParameter ("Mix", 0.42f);
+    ASSERT_TRUE (waitUntil ([&] { return std::abs (editor.parameterValue ("Mix") - 0.42f) < 1.0e-4f; }));
+    ASSERT_TRUE (openSaveDialog (dialog, parts));
+    x.click (inDialog (dialog, parts.buttons[0]));
+    ASSERT_TRUE (waitForClose ("Save Preset")) << "Save left the dialog open";
+
+    const auto holdsNewMix = [&]
+    {
+        const auto files = userFiles();
+        const auto document = files.size() == 1 ? juce::parseXML (files[0]) : nullptr;
+        const auto* mix = document != nullptr ? document->getChildByAttribute ("id", "mix") : nullptr;
+        return mix != nullptr && std::abs (mix->getDoubleAttribute ("value") - 0.42) < 1.0e-4;
+    };
+    EXPECT_TRUE (waitUntil (holdsNewMix)) << userFiles().size() << " files, or the first save was not replaced";
+    ASSERT_EQ (userFiles().size(), 1);
+    EXPECT_EQ (juce::parseXML (userFiles()[0])->getStringAttribute ("name"), typed);
+    EXPECT_EQ (editor.storedPresetName(), typed);
+}
+
 TEST_F (PresetWindowTest, FailedSaveShowsWhyInTheWindow)
 {
     // Where the preset folder belongs there is a file: no folder can be made,
