@@ -61,7 +61,9 @@ TEST (PresetFileName, StemsAreCutOnCharacterBoundariesToLeaveRoomForTheNumber)
         EXPECT_TRUE (c.stem.startsWith (cut));
         EXPECT_LE (PresetFileName::lengthIn (longestName (cut), c.units), PresetFileName::maxLength);
         if (cut != c.stem) // cut no further than needed
+        {
             EXPECT_GT (PresetFileName::lengthIn (longestName (c.stem.substring (0, cut.length() + 1)), c.units),
                        PresetFileName::maxLength);
+        }
     }
 }
