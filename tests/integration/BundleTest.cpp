@@ -257,6 +257,8 @@ TEST_F (BundleTest, HostileStateChunksLeaveThePlugInWorking)
 struct WrapperChunk
 {
     static constexpr const char* magic = "JUCEPrivateData";
+    // Type markers of JUCE's binary values.
+    static constexpr juce::uint8 stringMarker = 5, binaryMarker = 8;
 
     static juce::MemoryBlock pluginPartOf (const juce::MemoryBlock& chunk)
     {
@@ -329,17 +331,35 @@ struct WrapperChunk
         return out.getMemoryBlock();
     }
 
-    // "Bypass" as a value of the given size field, type marker and bytes.
-    static juce::MemoryBlock bypassEncodedAs (int claimedSize, juce::uint8 marker, std::vector<juce::uint8> bytes)
+    // "Bypass" once for each value given, each laid out as var::writeToStream
+    // does: its size, a type marker, its bytes.
+    static juce::MemoryBlock bypassValues (std::initializer_list<juce::MemoryBlock> encodedValues)
     {
         juce::MemoryOutputStream out;
         out.writeString ("JUCEPrivateData");
-        out.writeCompressedInt (1);
-        out.writeString ("Bypass");
+        out.writeCompressedInt ((int) encodedValues.size());
+        for (const auto& value : encodedValues)
+        {
+            out.writeString ("Bypass");
+            out << value;
+        }
+        out.writeCompressedInt (0);
+        return out.getMemoryBlock();
+    }
+
+    static juce::MemoryBlock encoded (const juce::var& value)
+    {
+        juce::MemoryOutputStream out;
+        value.writeToStream (out);
+        return out.getMemoryBlock();
+    }
+
+    static juce::MemoryBlock encoded (int claimedSize, juce::uint8 marker, std::vector<juce::uint8> bytes)
+    {
+        juce::MemoryOutputStream out;
         out.writeCompressedInt (claimedSize);
         out.writeByte ((char) marker);
         out.write (bytes.data(), bytes.size());
-        out.writeCompressedInt (0);
         return out.getMemoryBlock();
     }
 
@@ -400,6 +420,8 @@ TEST_F (BundleTest, DamagedOrHostileWrapperTrailersNeitherCrashNorStallThePlugIn
         Outcome outcome;
     };
     const auto fitsExactly = saved.getSize() - 8 - 8 - 15;
+    // Setting a property twice compares the two values.
+    const auto emptyBinary = WrapperChunk::encoded (juce::var (juce::MemoryBlock()));
     const Case cases[] = {
         {"the chunk as saved", saved, Outcome::loaded},
         {"trailer size 2^32 + 64", WrapperChunk::make (pluginPart, privateData, (1ull << 32) + 64), Outcome::refused},
@@ -416,6 +438,9 @@ TEST_F (BundleTest, DamagedOrHostileWrapperTrailersNeitherCrashNorStallThePlugIn
         {"children nested 300 000 deep", WrapperChunk::make (pluginPart, WrapperChunk::deeplyNestedChildren()),
          Outcome::loadedWithoutBypass},
         {"100 000 distinct property names", WrapperChunk::make (pluginPart, WrapperChunk::manyDistinctNames()),
+         Outcome::loadedWithoutBypass},
+        {"\"Bypass\" twice, as empty binary data both times",
+         WrapperChunk::make (pluginPart, WrapperChunk::bypassValues ({emptyBinary, emptyBinary})),
          Outcome::loadedWithoutBypass},
     };
 
@@ -461,8 +486,10 @@ TEST_F (BundleTest, TrailerClaimsBeyondTheChunkNeitherExhaustMemoryNorReadOutsid
     const auto hostState = pluginHost.getState();
     const auto saved = testing_support::componentChunkOf (hostState);
     const auto pluginPart = WrapperChunk::pluginPartOf (saved);
+    const auto hugeBinary =
+        WrapperChunk::encoded (std::numeric_limits<int>::max(), WrapperChunk::binaryMarker, {1, 2, 3});
+    const auto notUtf8 = WrapperChunk::encoded (3, WrapperChunk::stringMarker, {0xe9, 0x00});
 
-    constexpr juce::uint8 stringMarker = 5, binaryMarker = 8;
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
         {"the chunk as saved, which the limit leaves room for", saved},
         {"10^9 children", WrapperChunk::make (pluginPart, WrapperChunk::claimedChildren (1000000000))},
@@ -470,10 +497,9 @@ TEST_F (BundleTest, TrailerClaimsBeyondTheChunkNeitherExhaustMemoryNorReadOutsid
         {"2^31 - 1 children",
          WrapperChunk::make (pluginPart, WrapperChunk::claimedChildren (std::numeric_limits<int>::max()))},
         {"\"Bypass\" as binary data claiming 2^31 - 1 bytes",
-         WrapperChunk::make (pluginPart,
-                             WrapperChunk::bypassEncodedAs (std::numeric_limits<int>::max(), binaryMarker, {1, 2, 3}))},
+         WrapperChunk::make (pluginPart, WrapperChunk::bypassValues ({hugeBinary}))},
         {"\"Bypass\" as the string bytes e9 00",
-         WrapperChunk::make (pluginPart, WrapperChunk::bypassEncodedAs (3, stringMarker, {0xe9, 0x00}))},
+         WrapperChunk::make (pluginPart, WrapperChunk::bypassValues ({notUtf8}))},
     };
 
     for (const auto& [what, chunk] : cases)
