@@ -1,13 +1,32 @@
-// Preset documents: reading must never crash or hang, and every value that
-// reaches a parameter must be finite.
+// Preset files: reading must never crash or hang, and every value that
+// reaches a parameter must be finite. The fuzzer's bytes are a whole file,
+// read as the preset list reads one (byte-order marks and UTF-16 included).
 #include "presets/PresetDocument.h"
 #include "presets/PresetFile.h"
 
 #include <cmath>
 
+namespace
+{
+// One file per fuzzing process, rewritten for every input.
+struct FuzzFile
+{
+    ~FuzzFile() { file.deleteFile(); }
+
+    const juce::File file = juce::File::createTempFile ("qvlp");
+};
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto root = PresetFile::parseText (reinterpret_cast<const char*> (data), size);
+    static const FuzzFile input;
+    {
+        juce::FileOutputStream out (input.file);
+        if (!out.openedOk() || !out.setPosition (0) || out.truncate().failed() || !out.write (data, size))
+            __builtin_trap();
+    }
+
+    const auto root = PresetFile::parse (input.file);
     if (root == nullptr)
         return 0;
 

@@ -2,6 +2,7 @@
 // checks what a host sees of it.
 #include "ChunkDocuments.h"
 #include "HangGuard.h"
+#include "LimitedAddressSpace.h"
 #include "PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -256,6 +257,8 @@ TEST_F (BundleTest, HostileStateChunksLeaveThePlugInWorking)
 struct WrapperChunk
 {
     static constexpr const char* magic = "JUCEPrivateData";
+    // Type markers of JUCE's binary values.
+    static constexpr juce::uint8 stringMarker = 5, binaryMarker = 8;
 
     static juce::MemoryBlock pluginPartOf (const juce::MemoryBlock& chunk)
     {
@@ -315,6 +318,51 @@ struct WrapperChunk
         return out.getMemoryBlock();
     }
 
+    // Claims `count` children and holds one, as small as a child can be.
+    static juce::MemoryBlock claimedChildren (int count)
+    {
+        juce::MemoryOutputStream out;
+        out.writeString ("JUCEPrivateData");
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (count);
+        out.writeString ("a");
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (0);
+        return out.getMemoryBlock();
+    }
+
+    // "Bypass" once for each value given, each laid out as var::writeToStream
+    // does: its size, a type marker, its bytes.
+    static juce::MemoryBlock bypassValues (std::initializer_list<juce::MemoryBlock> encodedValues)
+    {
+        juce::MemoryOutputStream out;
+        out.writeString ("JUCEPrivateData");
+        out.writeCompressedInt ((int) encodedValues.size());
+        for (const auto& value : encodedValues)
+        {
+            out.writeString ("Bypass");
+            out << value;
+        }
+        out.writeCompressedInt (0);
+        return out.getMemoryBlock();
+    }
+
+    static juce::MemoryBlock encoded (const juce::var& value)
+    {
+        juce::MemoryOutputStream out;
+        value.writeToStream (out);
+        return out.getMemoryBlock();
+    }
+
+    static juce::MemoryBlock encoded (int claimedSize, juce::uint8 marker, std::vector<juce::uint8> bytes)
+    {
+        juce::MemoryOutputStream out;
+        out.writeCompressedInt (claimedSize);
+        out.writeByte ((char) marker);
+        out.write (bytes.data(), bytes.size());
+        return out.getMemoryBlock();
+    }
+
     static juce::MemoryBlock manyDistinctNames()
     {
         juce::MemoryOutputStream out;
@@ -345,6 +393,13 @@ TEST_F (BundleTest, DamagedOrHostileWrapperTrailersNeitherCrashNorStallThePlugIn
     const auto currentHostState = pluginHost.getState();
     const auto current = parameterValues();
 
+    // A chunk that must be refused finds the host's bypass on: a wrapper that
+    // reads any of a damaged trailer sets the bypass from it, off unless what
+    // it read holds "Bypass".
+    bypass->setValueNotifyingHost (1.0f);
+    const auto bypassedHostState = pluginHost.getState();
+    const auto bypassed = parameterValues();
+
     const auto saved = testing_support::componentChunkOf (savedHostState);
     const auto pluginPart = WrapperChunk::pluginPartOf (saved);
     const auto privateData = juce::MemoryBlock (juce::addBytesToPointer (saved.getData(), pluginPart.getSize() + 8),
@@ -365,6 +420,8 @@ TEST_F (BundleTest, DamagedOrHostileWrapperTrailersNeitherCrashNorStallThePlugIn
         Outcome outcome;
     };
     const auto fitsExactly = saved.getSize() - 8 - 8 - 15;
+    // Setting a property twice compares the two values.
+    const auto emptyBinary = WrapperChunk::encoded (juce::var (juce::MemoryBlock()));
     const Case cases[] = {
         {"the chunk as saved", saved, Outcome::loaded},
         {"trailer size 2^32 + 64", WrapperChunk::make (pluginPart, privateData, (1ull << 32) + 64), Outcome::refused},
@@ -372,6 +429,8 @@ TEST_F (BundleTest, DamagedOrHostileWrapperTrailersNeitherCrashNorStallThePlugIn
          Outcome::refused},
         {"trailer size one byte more than the chunk holds",
          WrapperChunk::make (pluginPart, privateData, fitsExactly + 1), Outcome::refused},
+        {"no plug-in part, and a trailer claiming 500 bytes that holds 20",
+         WrapperChunk::make ({}, juce::MemoryBlock (20, true), 500), Outcome::refused},
         {"a property count of 2^31 - 1 in a few bytes",
          WrapperChunk::make (pluginPart, WrapperChunk::hugePropertyCount()), Outcome::loadedWithoutBypass},
         {"an array property of 2^31 - 1 elements", WrapperChunk::make (pluginPart, WrapperChunk::hugeArrayProperty()),
@@ -380,22 +439,27 @@ TEST_F (BundleTest, DamagedOrHostileWrapperTrailersNeitherCrashNorStallThePlugIn
          Outcome::loadedWithoutBypass},
         {"100 000 distinct property names", WrapperChunk::make (pluginPart, WrapperChunk::manyDistinctNames()),
          Outcome::loadedWithoutBypass},
+        {"\"Bypass\" twice, as empty binary data both times",
+         WrapperChunk::make (pluginPart, WrapperChunk::bypassValues ({emptyBinary, emptyBinary})),
+         Outcome::loadedWithoutBypass},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        pluginHost.setState (currentHostState);
-        ASSERT_EQ (parameterValues(), current);
+        const auto refused = c.outcome == Outcome::refused;
+        pluginHost.setState (refused ? bypassedHostState : currentHostState);
+        const auto before = parameterValues();
+        ASSERT_EQ (before, refused ? bypassed : current);
 
         {
             const testing_support::HangGuard guard (c.what);
             pluginHost.setState (testing_support::withComponentChunk (savedHostState, c.chunk));
         }
 
-        if (c.outcome == Outcome::refused)
+        if (refused)
         {
-            EXPECT_EQ (parameterValues(), current);
+            EXPECT_EQ (parameterValues(), before);
         }
         else
         {
@@ -410,6 +474,39 @@ TEST_F (BundleTest, DamagedOrHostileWrapperTrailersNeitherCrashNorStallThePlugIn
             for (int i = 0; i < result.output.getNumSamples(); ++i)
                 ASSERT_TRUE (std::isfinite (result.output.getSample (ch, i))) << "channel " << ch << " sample " << i;
         EXPECT_GT (result.rms, 0.01f);
+    }
+}
+
+// Counts and sizes in the trailer's tree that claim far more than the chunk
+// holds, and text that is not UTF-8, each in a child whose address space has
+// room for the plug-in and its state but not for what the claims would take.
+TEST_F (BundleTest, TrailerClaimsBeyondTheChunkNeitherExhaustMemoryNorReadOutsideIt)
+{
+    constexpr int limitMiB = 1024;
+    const auto hostState = pluginHost.getState();
+    const auto saved = testing_support::componentChunkOf (hostState);
+    const auto pluginPart = WrapperChunk::pluginPartOf (saved);
+    const auto hugeBinary =
+        WrapperChunk::encoded (std::numeric_limits<int>::max(), WrapperChunk::binaryMarker, {1, 2, 3});
+    const auto notUtf8 = WrapperChunk::encoded (3, WrapperChunk::stringMarker, {0xe9, 0x00});
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        {"the chunk as saved, which the limit leaves room for", saved},
+        {"10^9 children", WrapperChunk::make (pluginPart, WrapperChunk::claimedChildren (1000000000))},
+        {"1 431 655 760 children", WrapperChunk::make (pluginPart, WrapperChunk::claimedChildren (1431655760))},
+        {"2^31 - 1 children",
+         WrapperChunk::make (pluginPart, WrapperChunk::claimedChildren (std::numeric_limits<int>::max()))},
+        {"\"Bypass\" as binary data claiming 2^31 - 1 bytes",
+         WrapperChunk::make (pluginPart, WrapperChunk::bypassValues ({hugeBinary}))},
+        {"\"Bypass\" as the string bytes e9 00",
+         WrapperChunk::make (pluginPart, WrapperChunk::bypassValues ({notUtf8}))},
+    };
+
+    for (const auto& [what, chunk] : cases)
+    {
+        const auto end = testing_support::setStateInLimitedAddressSpace (
+            testing_support::withComponentChunk (hostState, chunk), limitMiB);
+        EXPECT_TRUE (end.succeeded()) << what << ": the child " << end.describe();
     }
 }
 
