@@ -126,19 +126,18 @@ void Content::showPresetMenu()
                         });
 }
 
-juce::String Content::presetNameToOffer() const
+Content::NameOffer Content::nameToOffer() const
 {
-    return shownPresetName (processor.presetManager.getCurrentPresetName());
+    const auto whole = processor.presetManager.getCurrentPresetName();
+    return {whole, shownPresetName (whole)};
 }
 
 void Content::showSaveDialog()
 {
     auto* window = new juce::AlertWindow ("Save Preset", juce::String::fromUTF8 (u8"プリセット名とカテゴリを指定"),
                                           juce::MessageBoxIconType::NoIcon, this);
-    // The name is read once, so that what is offered and what an unchanged
-    // text stands for are the same name.
-    const auto wholeName = processor.presetManager.getCurrentPresetName();
-    window->addTextEditor ("name", shownPresetName (wholeName), "Name");
+    const auto offer = nameToOffer();
+    window->addTextEditor ("name", offer.shown, "Name");
     window->addComboBox ("cat", getPresetCategories(), "Category");
     window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -149,7 +148,7 @@ void Content::showSaveDialog()
     // The window deletes itself once dismissed, after this callback has read it.
     window->enterModalState (true,
                              juce::ModalCallbackFunction::create (
-                                 [safeThis, safeWindow, wholeName] (int result)
+                                 [safeThis, safeWindow, offer] (int result)
                                  {
                                      if (safeThis == nullptr || safeWindow == nullptr || result != 1)
                                          return;
@@ -161,14 +160,14 @@ void Content::showSaveDialog()
                                      if (category.isEmpty())
                                          category = "Texture";
 
-                                     safeThis->saveFromDialog (text, wholeName, category);
+                                     safeThis->saveFromDialog (text, offer, category);
                                  }),
                              true);
 }
 
-void Content::saveFromDialog (const juce::String& text, const juce::String& wholeName, const juce::String& category)
+void Content::saveFromDialog (const juce::String& text, const NameOffer& offer, const juce::String& category)
 {
-    savePresetAndReport (text == shownPresetName (wholeName) ? wholeName : text, category);
+    savePresetAndReport (text == offer.shown ? offer.whole : text, category);
 }
 
 void Content::savePresetAndReport (const juce::String& name, const juce::String& category)

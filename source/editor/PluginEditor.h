@@ -99,15 +99,17 @@ public:
         // The preset menu, on a freshly scanned list, ready to show.
         juce::PopupMenu buildPresetMenu();
         void showSaveDialog();
-        // The name the save dialog starts with: the current one, cut to what
-        // the editor shows.
-        juce::String presetNameToOffer() const;
-        // Saves what the save dialog returned. It was opened on wholeName and
-        // offered that name as the editor shows it, cut with an ellipsis when
-        // long: text that comes back exactly as offered saves the whole name,
-        // so that saving a long name again stays one preset; any other text is
-        // the name the user typed.
-        void saveFromDialog (const juce::String& text, const juce::String& wholeName, const juce::String& category);
+        // What the save dialog starts with: the current name, read once, and
+        // the text it offers, that name cut to what the editor shows.
+        struct NameOffer
+        {
+            juce::String whole, shown;
+        };
+        NameOffer nameToOffer() const;
+        // Saves what the save dialog returned. Text that comes back exactly as
+        // offered saves the whole name, so that saving a long name again stays
+        // one preset; any other text is the name the user typed.
+        void saveFromDialog (const juce::String& text, const NameOffer& offer, const juce::String& category);
         // Saves as the dialog asks and, when nothing could be saved, says why.
         void savePresetAndReport (const juce::String& name, const juce::String& category);
         void toggleWetOnlyLock();

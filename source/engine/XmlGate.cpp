@@ -175,11 +175,10 @@ class Scanner
 public:
     Scanner (const char* text, size_t numBytes) : textStart (text), p (text), end (text + numBytes) {}
 
-    Scanner (const char* text, size_t numBytes, const Shape& documentShape, Edits& editsToMake)
-        : Scanner (text, numBytes)
+    // With a shape, the edits that read the document as the shape has it.
+    Scanner (const char* text, size_t numBytes, const Shape* documentShape, Edits& editsToMake)
+        : textStart (text), p (text), end (text + numBytes), shape (documentShape), edits (&editsToMake)
     {
-        shape = &documentShape;
-        edits = &editsToMake;
     }
 
     bool document()
@@ -530,26 +529,10 @@ size_t lengthUpToZero (const char* text, size_t numBytes)
         return (size_t) (zero - text);
     return numBytes;
 }
-} // namespace
 
-bool accepts (const char* text, size_t numBytes)
-{
-    return isCleanText (text, numBytes) && Scanner (text, numBytes).document();
-}
-
-std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes)
-{
-    if (text == nullptr)
-        return {};
-
-    numBytes = lengthUpToZero (text, numBytes);
-    if (!accepts (text, numBytes))
-        return {};
-
-    return juce::parseXML (juce::String::fromUTF8 (text, (int) numBytes));
-}
-
-std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes, const Shape& shape)
+// The document as JUCE parses it, after the gate and, with a shape, read as
+// the shape has it; nullptr when the gate refuses it.
+std::unique_ptr<juce::XmlElement> parseAs (const char* text, size_t numBytes, const Shape* shape)
 {
     if (text == nullptr)
         return {};
@@ -575,5 +558,21 @@ std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes, cons
     shaped.append (text + from, numBytes - from);
 
     return juce::parseXML (juce::String::fromUTF8 (shaped.data(), (int) shaped.size()));
+}
+} // namespace
+
+bool accepts (const char* text, size_t numBytes)
+{
+    return isCleanText (text, numBytes) && Scanner (text, numBytes).document();
+}
+
+std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes)
+{
+    return parseAs (text, numBytes, nullptr);
+}
+
+std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes, const Shape& shape)
+{
+    return parseAs (text, numBytes, &shape);
 }
 } // namespace XmlGate

@@ -30,7 +30,7 @@ NewFilePlacing placeWithMove (const juce::File& source, const juce::File& target
 #else
 bool cannotLink (int error) { return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK; }
 
-NewFilePlacing placeByReservation (const char* source, const char* target)
+NewFilePlacing placeByReservation (const juce::File& source, const juce::File& target)
 {
     // A file system without hard links (FAT on a stick, some network shares)
     // still creates a file only where none is: the empty file created here
@@ -38,28 +38,30 @@ NewFilePlacing placeByReservation (const char* source, const char* target)
     // file then replaces this saver's own reservation. A check followed by a
     // rename would let two savers each find the name free, and the second
     // rename would replace the first one's preset.
-    const auto reservation = ::open (target, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (reservation < 0)
-        return errno == EEXIST ? NewFilePlacing::targetTaken : NewFilePlacing::failed;
-    ::close (reservation);
+    if (const auto reserved = createEmptyAtNewName (target); reserved != NewFilePlacing::placed)
+        return reserved;
 
-    if (::rename (source, target) == 0)
+    const auto* targetPath = target.getFullPathName().toRawUTF8();
+    if (::rename (source.getFullPathName().toRawUTF8(), targetPath) == 0)
         return NewFilePlacing::placed;
 
     // Savers create files only where none is, and replace only a file that
     // holds their own preset, which an empty one never does: the reservation
     // is still this saver's to remove.
-    ::unlink (target);
+    ::unlink (targetPath);
     return NewFilePlacing::failed;
 }
 
-NewFilePlacing placeWithLink (const char* source, const char* target)
+NewFilePlacing placeWithLink (const juce::File& source, const juce::File& target)
 {
+    const auto* sourcePath = source.getFullPathName().toRawUTF8();
+    const auto* targetPath = target.getFullPathName().toRawUTF8();
+
     // A hard link cannot replace anything; the source's own name is dropped
     // afterwards (a kill in between leaves only a temporary behind).
-    if (::link (source, target) == 0)
+    if (::link (sourcePath, targetPath) == 0)
     {
-        ::unlink (source);
+        ::unlink (sourcePath);
         return NewFilePlacing::placed;
     }
 
@@ -78,14 +80,12 @@ NewFilePlacing placeAtNewName (const juce::File& source, const juce::File& targe
 #if JUCE_WINDOWS
     return placeWithMove (source, target);
 #else
-    const auto sourcePath = source.getFullPathName().toStdString();
-    const auto targetPath = target.getFullPathName().toStdString();
-
     if (skipRenameAndLink.load())
-        return placeByReservation (sourcePath.c_str(), targetPath.c_str());
+        return placeByReservation (source, target);
 
 #if JUCE_LINUX && defined(RENAME_NOREPLACE)
-    if (::renameat2 (AT_FDCWD, sourcePath.c_str(), AT_FDCWD, targetPath.c_str(), RENAME_NOREPLACE) == 0)
+    if (::renameat2 (AT_FDCWD, source.getFullPathName().toRawUTF8(), AT_FDCWD, target.getFullPathName().toRawUTF8(),
+                     RENAME_NOREPLACE) == 0)
         return NewFilePlacing::placed;
     if (errno == EEXIST)
         return NewFilePlacing::targetTaken;
@@ -95,7 +95,27 @@ NewFilePlacing placeAtNewName (const juce::File& source, const juce::File& targe
         return NewFilePlacing::failed;
 #endif
 
-    return placeWithLink (sourcePath.c_str(), targetPath.c_str());
+    return placeWithLink (source, target);
+#endif
+}
+
+NewFilePlacing createEmptyAtNewName (const juce::File& target)
+{
+#if JUCE_WINDOWS
+    const auto handle = CreateFileW (target.getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr,
+                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_EXISTS ? NewFilePlacing::targetTaken : NewFilePlacing::failed;
+
+    CloseHandle (handle);
+    return NewFilePlacing::placed;
+#else
+    const auto fd = ::open (target.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno == EEXIST ? NewFilePlacing::targetTaken : NewFilePlacing::failed;
+
+    ::close (fd);
+    return NewFilePlacing::placed;
 #endif
 }
 

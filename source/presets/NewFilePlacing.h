@@ -17,6 +17,11 @@ enum class NewFilePlacing
 // Source and target must lie in one folder.
 NewFilePlacing placeAtNewName (const juce::File& source, const juce::File& target);
 
+// Creates an empty file at target only where nothing lies, in one step that
+// every file system offers (an exclusive create): placed, targetTaken when
+// something is there already, or failed.
+NewFilePlacing createEmptyAtNewName (const juce::File& target);
+
 // For tests only: while set, placeAtNewName skips the no-replace rename and
 // the hard link, as on a file system that refuses both (FAT, some network
 // shares), so that its last way can be exercised on any disk. The plug-in

@@ -1,12 +1,6 @@
 #include "SavingTemporary.h"
 
-#if JUCE_WINDOWS
-#include <windows.h>
-#else
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "NewFilePlacing.h"
 
 namespace SavingTemporary
 {
@@ -15,33 +9,6 @@ namespace
 const juce::String prefix (".saving-");
 const juce::String suffix (".tmp");
 constexpr int numHexDigits = 8;
-
-enum class Creation
-{
-    created,
-    nameTaken,
-    failed,
-};
-
-Creation createExclusively (const juce::File& file)
-{
-#if JUCE_WINDOWS
-    const auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_EXISTS ? Creation::nameTaken : Creation::failed;
-
-    CloseHandle (handle);
-    return Creation::created;
-#else
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errno == EEXIST ? Creation::nameTaken : Creation::failed;
-
-    ::close (fd);
-    return Creation::created;
-#endif
-}
 } // namespace
 
 juce::File createIn (const juce::File& folder)
@@ -51,13 +18,13 @@ juce::File createIn (const juce::File& folder)
     {
         const auto digits = juce::String::toHexString (random.nextInt()).paddedLeft ('0', numHexDigits);
         const auto file = folder.getChildFile (prefix + digits + suffix);
-        switch (createExclusively (file))
+        switch (createEmptyAtNewName (file))
         {
-            case Creation::created:
+            case NewFilePlacing::placed:
                 return file;
-            case Creation::failed:
+            case NewFilePlacing::failed:
                 return {};
-            case Creation::nameTaken:
+            case NewFilePlacing::targetTaken:
                 break;
         }
     }

@@ -85,7 +85,9 @@ TEST_F (EditorPresetNameTest, AHugeNameFromTheHostIsShownAndOfferedCutButKeptWho
     content.timerCallback();
     expectBoundedPrefix (content.presetNameButton.getButtonText(), hugeName, "button after a tick");
 
-    expectBoundedPrefix (content.presetNameToOffer(), hugeName, "save dialog");
+    const auto offer = content.nameToOffer();
+    expectBoundedPrefix (offer.shown, hugeName, "save dialog");
+    EXPECT_TRUE (offer.whole == hugeName);
 
     // Showing it cut changes nothing of what the project keeps.
     EXPECT_TRUE (manager().getCurrentPresetName() == hugeName);
@@ -99,7 +101,7 @@ TEST_F (EditorPresetNameTest, AHugeNameFromTheHostIsShownAndOfferedCutButKeptWho
     processor->apvts.state.setProperty ("presetName", "Moss Halo", nullptr);
     content.timerCallback();
     EXPECT_EQ (content.presetNameButton.getButtonText(), "Moss Halo");
-    EXPECT_EQ (content.presetNameToOffer(), "Moss Halo");
+    EXPECT_EQ (content.nameToOffer().shown, "Moss Halo");
 }
 
 TEST_F (EditorPresetNameTest, AHugeNameInAPresetFileIsListedAndShownCut)
@@ -137,16 +139,17 @@ TEST_F (EditorPresetNameTest, ALongTypedNameSavedAgainUnchangedFromTheDialogStay
     const auto userFiles = [&] { return folder.findChildFiles (juce::File::findFiles, false, "*"); };
 
     // Typed into the dialog opened on "Init", and saved.
-    content.saveFromDialog (typed, "Init", "Ambient");
+    content.saveFromDialog (typed, content.nameToOffer(), "Ambient");
     ASSERT_TRUE (manager().getCurrentPresetName() == typed);
     ASSERT_EQ (userFiles().size(), 1);
 
     // The dialog now offers the name cut; saved as offered, it is the whole
     // name again and replaces its own file.
-    const auto offered = content.presetNameToOffer();
+    const auto offer = content.nameToOffer();
+    const auto offered = offer.shown;
     expectBoundedPrefix (offered, typed, "offered after saving");
     set ("mix", 0.25f);
-    content.saveFromDialog (offered, typed, "Ambient");
+    content.saveFromDialog (offered, offer, "Ambient");
     EXPECT_TRUE (manager().getCurrentPresetName() == typed);
     ASSERT_EQ (userFiles().size(), 1);
     EXPECT_TRUE (PresetFile::readUserEntry (userFiles()[0])->name == typed);
@@ -156,9 +159,10 @@ TEST_F (EditorPresetNameTest, ALongTypedNameSavedAgainUnchangedFromTheDialogStay
     // the ellipsis.
     for (const auto& edited : {offered.dropLastCharacters (2) + ellipsis, offered + "2", juce::String ("Lichen")})
     {
-        content.saveFromDialog (edited, typed, "Ambient");
+        content.saveFromDialog (edited, offer, "Ambient");
         EXPECT_EQ (manager().getCurrentPresetName(), edited);
-        content.saveFromDialog (typed, edited, "Ambient"); // back to the long preset, typed in full
+        // Back to the long preset, typed in full into a dialog opened on the edited name.
+        content.saveFromDialog (typed, content.nameToOffer(), "Ambient");
     }
     EXPECT_EQ (userFiles().size(), 4);
 

@@ -549,6 +549,8 @@ TEST (NonFiniteRecovery, ARecordThatWentNonFiniteMendsItselfWithoutAClear)
             if (std::isnan (value))
             {
                 EXPECT_FALSE (holdsNonFinite (engineOf (*processor, c), c.algorithm)) << what;
+                // What the hit tests rely on: the mending is counted.
+                EXPECT_GT (engineOf (*processor, c).mendedBlocks, 0u) << what;
             }
             for (int ch = 0; ch < 2; ++ch)
                 EXPECT_GT (output.getRMSLevel (ch, blockSize, blockSize), 0.01f) << what << ": the second block";
