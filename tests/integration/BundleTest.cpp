@@ -363,6 +363,34 @@ struct WrapperChunk
         return out.getMemoryBlock();
     }
 
+    // "Bypass" on, behind a property whose name is not UTF-8 (e9 00) and one
+    // whose name is empty, each with a value of its own.
+    static juce::MemoryBlock bypassBehindUnreadableNames()
+    {
+        juce::MemoryOutputStream out;
+        out.writeString ("JUCEPrivateData");
+        out.writeCompressedInt (3);
+        out.writeByte ((char) 0xe9);
+        out.writeByte (0);
+        juce::var ("a value of its own").writeToStream (out);
+        out.writeString ("");
+        juce::var (7).writeToStream (out);
+        out.writeString ("Bypass");
+        juce::var (true).writeToStream (out);
+        out.writeCompressedInt (0);
+        return out.getMemoryBlock();
+    }
+
+    // A property count of -2^31: the sign bit set on the four bytes of 2^31.
+    static juce::MemoryBlock propertyCountOfMinusTwoToThe31()
+    {
+        juce::MemoryOutputStream out;
+        out.writeString ("JUCEPrivateData");
+        for (const auto byte : {0x84, 0x00, 0x00, 0x00, 0x80})
+            out.writeByte ((char) byte);
+        return out.getMemoryBlock();
+    }
+
     static juce::MemoryBlock manyDistinctNames()
     {
         juce::MemoryOutputStream out;
@@ -441,6 +469,10 @@ TEST_F (BundleTest, DamagedOrHostileWrapperTrailersNeitherCrashNorStallThePlugIn
          Outcome::loadedWithoutBypass},
         {"\"Bypass\" twice, as empty binary data both times",
          WrapperChunk::make (pluginPart, WrapperChunk::bypassValues ({emptyBinary, emptyBinary})),
+         Outcome::loadedWithoutBypass},
+        {"\"Bypass\" on behind properties named with bytes that are not UTF-8 and with nothing",
+         WrapperChunk::make (pluginPart, WrapperChunk::bypassBehindUnreadableNames()), Outcome::loaded},
+        {"a property count of -2^31", WrapperChunk::make (pluginPart, WrapperChunk::propertyCountOfMinusTwoToThe31()),
          Outcome::loadedWithoutBypass},
     };
 
