@@ -13,7 +13,7 @@
 
 namespace
 {
-std::atomic<bool> skipRenameAndLink{false};
+std::atomic<int> refusedLinkError{0};
 
 #if JUCE_WINDOWS
 NewFilePlacing placeWithMove (const juce::File& source, const juce::File& target)
@@ -28,7 +28,34 @@ NewFilePlacing placeWithMove (const juce::File& source, const juce::File& target
                                                                        : NewFilePlacing::failed;
 }
 #else
-bool cannotLink (int error) { return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK; }
+// The answers by which a file system says it has no hard links (or no more
+// for this file); some FUSE file systems say "not implemented".
+bool cannotLink (int error)
+{
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS;
+}
+
+#if JUCE_LINUX && defined(RENAME_NOREPLACE)
+int renameNoReplace (const char* sourcePath, const char* targetPath)
+{
+    if (refusedLinkError.load() != 0)
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::renameat2 (AT_FDCWD, sourcePath, AT_FDCWD, targetPath, RENAME_NOREPLACE);
+}
+#endif
+
+int hardLink (const char* sourcePath, const char* targetPath)
+{
+    if (const auto error = refusedLinkError.load(); error != 0)
+    {
+        errno = error;
+        return -1;
+    }
+    return ::link (sourcePath, targetPath);
+}
 
 NewFilePlacing placeByReservation (const juce::File& source, const juce::File& target)
 {
@@ -37,7 +64,9 @@ NewFilePlacing placeByReservation (const juce::File& source, const juce::File& t
     // reserves the name, so no other saver can take it, and the finished
     // file then replaces this saver's own reservation. A check followed by a
     // rename would let two savers each find the name free, and the second
-    // rename would replace the first one's preset.
+    // rename would replace the first one's preset. A save killed in between
+    // leaves the empty file for good: it is never listed, and only sends the
+    // preset of this name on to the next free name.
     if (const auto reserved = createEmptyAtNewName (target); reserved != NewFilePlacing::placed)
         return reserved;
 
@@ -59,7 +88,7 @@ NewFilePlacing placeWithLink (const juce::File& source, const juce::File& target
 
     // A hard link cannot replace anything; the source's own name is dropped
     // afterwards (a kill in between leaves only a temporary behind).
-    if (::link (sourcePath, targetPath) == 0)
+    if (hardLink (sourcePath, targetPath) == 0)
     {
         ::unlink (sourcePath);
         return NewFilePlacing::placed;
@@ -80,18 +109,14 @@ NewFilePlacing placeAtNewName (const juce::File& source, const juce::File& targe
 #if JUCE_WINDOWS
     return placeWithMove (source, target);
 #else
-    if (skipRenameAndLink.load())
-        return placeByReservation (source, target);
-
 #if JUCE_LINUX && defined(RENAME_NOREPLACE)
-    if (::renameat2 (AT_FDCWD, source.getFullPathName().toRawUTF8(), AT_FDCWD, target.getFullPathName().toRawUTF8(),
-                     RENAME_NOREPLACE) == 0)
+    if (renameNoReplace (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
         return NewFilePlacing::placed;
     if (errno == EEXIST)
         return NewFilePlacing::targetTaken;
     // Older kernels and some file systems do not know the flag; a link does
     // the same job there.
-    if (errno != EINVAL && errno != ENOSYS && !cannotLink (errno))
+    if (errno != EINVAL && !cannotLink (errno))
         return NewFilePlacing::failed;
 #endif
 
@@ -119,4 +144,4 @@ NewFilePlacing createEmptyAtNewName (const juce::File& target)
 #endif
 }
 
-void placeAsWithoutLinksForTesting (bool shouldSkipRenameAndLink) { skipRenameAndLink = shouldSkipRenameAndLink; }
+void placeAsWithoutLinksForTesting (int linkError) { refusedLinkError = linkError; }

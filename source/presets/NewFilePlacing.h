@@ -22,8 +22,8 @@ NewFilePlacing placeAtNewName (const juce::File& source, const juce::File& targe
 // something is there already, or failed.
 NewFilePlacing createEmptyAtNewName (const juce::File& target);
 
-// For tests only: while set, placeAtNewName skips the no-replace rename and
-// the hard link, as on a file system that refuses both (FAT, some network
-// shares), so that its last way can be exercised on any disk. The plug-in
-// never sets it.
-void placeAsWithoutLinksForTesting (bool shouldSkipRenameAndLink);
+// For tests only: while linkError is not 0, placeAtNewName meets a file system
+// that refuses no-replace renames (EINVAL) and answers every hard link with
+// linkError (EPERM on FAT, ENOSYS on some FUSE file systems, ...), so that
+// its answers to them can be exercised on any disk. The plug-in never sets it.
+void placeAsWithoutLinksForTesting (int linkError);

@@ -38,20 +38,18 @@ void appendUserPresets (juce::Array<PresetEntry>& list)
     if (!folder.isDirectory())
         return;
 
-    // Tidies up after saves that were killed mid-write or while reserving a
-    // name; a save still in flight is far younger than the age at which a
-    // leftover counts as stale.
-    const auto now = juce::Time::getCurrentTime();
-    SavingTemporary::removeStale (folder, now);
+    // Tidies up after saves that were killed mid-write; a save still in
+    // flight is far younger than the age at which a temporary counts as
+    // stale. A preset file is never deleted here, not even an empty one (a
+    // name reserved by a save killed at that moment): between a look at a
+    // file and its deletion by name, another process's scan may delete it
+    // too and a save take the name.
+    SavingTemporary::removeStale (folder, juce::Time::getCurrentTime());
 
     for (const auto& file :
          folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + PresetDocument::fileExtension))
-    {
         if (auto entry = PresetFile::readUserEntry (file))
             list.add (*entry);
-        else
-            SavingTemporary::removeStaleReservation (file, now);
-    }
 }
 } // namespace
 

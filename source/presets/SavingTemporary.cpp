@@ -45,14 +45,4 @@ void removeStale (const juce::File& folder, juce::Time now)
         if (isTemporaryName (file.getFileName()) && file.getLastModificationTime() < now - staleAge)
             file.deleteFile();
 }
-
-void removeStaleReservation (const juce::File& file, juce::Time now)
-{
-    // A reservation is replaced within moments of being made; an empty file
-    // older than staleAge is a leftover, or at any rate holds nothing that
-    // deleting it could lose.
-    if (!file.isSymbolicLink() && file.existsAsFile() && file.getSize() == 0 &&
-        file.getLastModificationTime() < now - staleAge)
-        file.deleteFile();
-}
 } // namespace SavingTemporary

@@ -24,12 +24,4 @@ bool isTemporaryName (const juce::String& fileName);
 // Deletes the temporaries in folder (not in subfolders) last modified more
 // than staleAge before now; nothing else is touched.
 void removeStale (const juce::File& folder, juce::Time now);
-
-// Where hard links and no-replace renames are refused, a save reserves its
-// preset's file name with an empty file before the preset takes its place
-// (see NewFilePlacing). A save killed in that moment leaves the empty file,
-// which holds no preset, is never listed, and keeps saves off that name.
-// Deletes file when it is such a leftover: an empty regular file, no link,
-// last modified more than staleAge before now.
-void removeStaleReservation (const juce::File& file, juce::Time now);
 } // namespace SavingTemporary

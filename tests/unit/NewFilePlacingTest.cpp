@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace
 {
 struct ScratchFolder
@@ -38,12 +40,13 @@ TEST (NewFilePlacing, AFileTakesOnlyANameAtWhichNothingLies)
     };
 
     // Every way of placing, down to the last one, that of file systems which
-    // refuse both no-replace renames and hard links.
-    for (const auto withoutLinks : {false, true})
+    // refuse both no-replace renames and hard links, whichever way they say
+    // so (ENOTSUP is EOPNOTSUPP on Linux).
+    for (const auto linkError : {0, EPERM, EOPNOTSUPP, EMLINK, ENOSYS})
         for (const auto& c : cases)
         {
-            SCOPED_TRACE (juce::String (c.what) + (withoutLinks ? ", without links" : ""));
-            const preset_testing::ScopedPlacingWithoutLinks placing (withoutLinks);
+            SCOPED_TRACE (juce::String (c.what) + (linkError != 0 ? ", links answer " + juce::String (linkError) : ""));
+            const preset_testing::ScopedPlacingWithoutLinks placing (linkError);
             const ScratchFolder scratch;
             const auto source = scratch.folder.getChildFile (".saving-0000abcd.tmp");
             const auto target = scratch.folder.getChildFile ("Live_Pad.qvlp");
@@ -91,13 +94,13 @@ TEST (NewFilePlacing, AFileTakesOnlyANameAtWhichNothingLies)
 TEST (NewFilePlacing, AMissingSourceFailsAndCreatesNothing)
 {
     // Without links the name is reserved first: the reservation goes again.
-    for (const auto withoutLinks : {false, true})
+    for (const auto linkError : {0, EPERM, ENOSYS})
     {
-        const preset_testing::ScopedPlacingWithoutLinks placing (withoutLinks);
+        const preset_testing::ScopedPlacingWithoutLinks placing (linkError);
         const ScratchFolder scratch;
         const auto target = scratch.folder.getChildFile ("Live_Pad.qvlp");
         EXPECT_EQ (placeAtNewName (scratch.folder.getChildFile (".saving-0000abcd.tmp"), target),
                    NewFilePlacing::failed);
-        EXPECT_FALSE (target.exists()) << (withoutLinks ? "without links" : "");
+        EXPECT_FALSE (target.exists()) << "links answer " << linkError;
     }
 }

@@ -8,11 +8,44 @@
 #include <functional>
 #include <map>
 #include <thread>
+#include <utility>
 
 #if JUCE_LINUX
 #include <cerrno>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+
+#if JUCE_LINUX
+#include <dlfcn.h>
+
+namespace
+{
+// A seam into every deletion of this process: JUCE deletes files with
+// remove(), which the definition below takes ahead of the C library's. While
+// a ScopedBeforeRemove exists, its function runs before each deletion.
+std::function<void (const juce::File&)> beforeRemove;
+
+struct ScopedBeforeRemove
+{
+    explicit ScopedBeforeRemove (std::function<void (const juce::File&)> f) { beforeRemove = std::move (f); }
+    ~ScopedBeforeRemove() { beforeRemove = nullptr; }
+};
+} // namespace
+
+extern "C" int remove (const char* path) noexcept
+{
+    // Deletions inside the function itself go straight through.
+    if (auto f = std::exchange (beforeRemove, nullptr))
+    {
+        f (juce::File (juce::CharPointer_UTF8 (path)));
+        beforeRemove = std::move (f);
+    }
+
+    using Remove = int (*) (const char*);
+    static const auto next = reinterpret_cast<Remove> (::dlsym (RTLD_NEXT, "remove"));
+    return next (path);
+}
 #endif
 
 class PresetFileWritingTest : public preset_testing::UserPresetFolderTest
@@ -180,9 +213,6 @@ TEST_F (PresetFileWritingTest, OnePresetSavedTwiceAtOnceKeepsOneFile)
 
 TEST_F (PresetFileWritingTest, WithoutLinksOrNoReplaceRenamesEveryRacingSaverKeepsItsPresetInAFileOfItsOwn)
 {
-    // As on FAT or a network share: placing has only its last way.
-    const preset_testing::ScopedPlacingWithoutLinks withoutLinks;
-
     using SaveAtOnce = std::function<juce::StringArray (const juce::StringArray&)>;
     const std::pair<const char*, SaveAtOnce> saverKinds[] = {
         {"threads", [this] (const juce::StringArray& names) { return saveFromThreadsAtOnce (names, "Live"); }},
@@ -191,35 +221,39 @@ TEST_F (PresetFileWritingTest, WithoutLinksOrNoReplaceRenamesEveryRacingSaverKee
 #endif
     };
 
+    // As on FAT (links refused) or a FUSE file system (links not implemented):
+    // placing has only its last way.
     constexpr int rounds = 25;
-    for (const auto& [savers, saveAtOnceBy] : saverKinds)
-    {
-        SCOPED_TRACE (savers);
-        ASSERT_TRUE (folder.deleteRecursively() && folder.createDirectory().wasOk());
-
-        int roundsWithALoss = 0;
-        juce::String firstLoss;
-        for (int round = 0; round < rounds; ++round)
+    for (const auto linkError : {EPERM, ENOSYS})
+        for (const auto& [savers, saveAtOnceBy] : saverKinds)
         {
-            // Four names that all make the file name "Live_AB <round>.qvlp".
-            const auto suffix = " " + juce::String (round);
-            const juce::StringArray names{"A/B" + suffix, "AB" + suffix, "A:B" + suffix, "A?B" + suffix};
+            SCOPED_TRACE (juce::String (savers) + ", links answer " + juce::String (linkError));
+            const preset_testing::ScopedPlacingWithoutLinks withoutLinks (linkError);
+            ASSERT_TRUE (folder.deleteRecursively() && folder.createDirectory().wasOk());
 
-            auto problems = saveAtOnceBy (names);
-            problems.addArray (namesNotInOneFile (names));
-            if (!problems.isEmpty() && roundsWithALoss++ == 0)
-                firstLoss = "round " + juce::String (round) + ": " + problems.joinIntoString (", ");
+            int roundsWithALoss = 0;
+            juce::String firstLoss;
+            for (int round = 0; round < rounds; ++round)
+            {
+                // Four names that all make the file name "Live_AB <round>.qvlp".
+                const auto suffix = " " + juce::String (round);
+                const juce::StringArray names{"A/B" + suffix, "AB" + suffix, "A:B" + suffix, "A?B" + suffix};
+
+                auto problems = saveAtOnceBy (names);
+                problems.addArray (namesNotInOneFile (names));
+                if (!problems.isEmpty() && roundsWithALoss++ == 0)
+                    firstLoss = "round " + juce::String (round) + ": " + problems.joinIntoString (", ");
+            }
+
+            EXPECT_EQ (roundsWithALoss, 0) << "of " << rounds << " rounds; first " << firstLoss;
+            const auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
+            EXPECT_EQ (files.size(), 4 * rounds) << "no temporaries, reservations or extra files";
+            for (const auto& file : files)
+                EXPECT_GT (file.getSize(), 0) << file.getFileName();
         }
-
-        EXPECT_EQ (roundsWithALoss, 0) << "of " << rounds << " rounds; first " << firstLoss;
-        const auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
-        EXPECT_EQ (files.size(), 4 * rounds) << "no temporaries, reservations or extra files";
-        for (const auto& file : files)
-            EXPECT_GT (file.getSize(), 0) << file.getFileName();
-    }
 }
 
-TEST_F (PresetFileWritingTest, AScanRemovesOnlyClearlyStaleSavingLeftovers)
+TEST_F (PresetFileWritingTest, AScanRemovesOnlyClearlyStaleTemporaries)
 {
     struct Case
     {
@@ -240,9 +274,10 @@ TEST_F (PresetFileWritingTest, AScanRemovesOnlyClearlyStaleSavingLeftovers)
         {"notes.tmp", 60, false},
         {"Live_Pad.qvlp", 60, false},
         // The empty file by which a save without hard links reserves a name,
-        // left by a save killed at that moment.
-        {"Live_Gone.qvlp", 11, true, ""},
-        {"Live_Fresh.qvlp", 2, false, ""}, // may be another process's save in flight
+        // left by a save killed at that moment: it holds nothing, but another
+        // process may be saving into it right now.
+        {"Live_Gone.qvlp", 11, false, ""},
+        {"Live_Fresh.qvlp", 2, false, ""},
         {"Live_Broken.qvlp", 60, false, "<QuorvalePreset"},
         {"Live_Gone.txt", 60, false, ""},
     };
@@ -265,6 +300,52 @@ TEST_F (PresetFileWritingTest, AScanRemovesOnlyClearlyStaleSavingLeftovers)
     EXPECT_TRUE (folder.getChildFile (".saving-00000002.tmp").isDirectory());
     EXPECT_GE (indexOfUserPreset ("Pad"), 0);
 }
+
+#if JUCE_LINUX
+TEST_F (PresetFileWritingTest, NoPresetSavedWhileAScanRunsIsDeletedByIt)
+{
+    // A save killed while it reserved a name left an empty file there a day
+    // ago, and another one a stale temporary.
+    const auto dayAgo = juce::Time::getCurrentTime() - juce::RelativeTime::days (1);
+    const auto leftover = writeUserFile ("Live_Pad.qvlp", "");
+    const auto temporary = writeUserFile (".saving-0123abcd.tmp", "<QuorvalePreset");
+    ASSERT_TRUE (leftover.setLastModificationTime (dayAgo) && temporary.setLastModificationTime (dayAgo));
+
+    // Whenever this scan is about to delete a preset file, another process
+    // has just deleted it and saved "Pad" into its name: the window between
+    // a scan's check of a file and its deletion by name.
+    juce::StringArray deletedPresetFiles, deletedOtherFiles;
+    bool savedInBetween = false;
+    const ScopedBeforeRemove seam (
+        [&] (const juce::File& file)
+        {
+            if (file.getFileExtension() != PresetDocument::fileExtension)
+            {
+                deletedOtherFiles.add (file.getFileName());
+                return;
+            }
+            deletedPresetFiles.add (file.getFileName());
+            if (savedInBetween)
+                return;
+            savedInBetween = true;
+            ::unlink (file.getFullPathName().toRawUTF8());
+            juce::File written;
+            writeUserPresetFile (folder, "Live", "Pad",
+                                 *PresetDocument::createUserDocument ("Pad", "Live", processor->apvts.copyState()),
+                                 written);
+        });
+
+    manager().scanPresets();
+
+    EXPECT_TRUE (deletedPresetFiles.isEmpty()) << deletedPresetFiles.joinIntoString (", ");
+    EXPECT_EQ (deletedOtherFiles, juce::StringArray (temporary.getFileName())) << "the seam sees the scan's deletions";
+    ASSERT_TRUE (leftover.existsAsFile());
+    if (savedInBetween)
+    {
+        ASSERT_TRUE (PresetFile::readUserEntry (leftover).has_value()) << "the preset saved in between is gone";
+    }
+}
+#endif
 
 TEST_F (PresetFileWritingTest, EveryTemporaryIsANewFileUnderANameThatTheScanRecognises)
 {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <memory>
 
@@ -105,11 +106,12 @@ protected:
 
 constexpr int frozenPondIndex = 4;
 
-// While it exists, new files are placed as on a file system that refuses both
-// no-replace renames and hard links (FAT, some network shares).
+// While it exists, new files are placed as on a file system that refuses
+// no-replace renames and answers hard links with linkError: EPERM as FAT
+// does, ENOSYS as some FUSE file systems do. 0 places as the disk allows.
 struct ScopedPlacingWithoutLinks
 {
-    explicit ScopedPlacingWithoutLinks (bool withoutLinks = true) { placeAsWithoutLinksForTesting (withoutLinks); }
-    ~ScopedPlacingWithoutLinks() { placeAsWithoutLinksForTesting (false); }
+    explicit ScopedPlacingWithoutLinks (int linkError = EPERM) { placeAsWithoutLinksForTesting (linkError); }
+    ~ScopedPlacingWithoutLinks() { placeAsWithoutLinksForTesting (0); }
 };
 } // namespace preset_testing
