@@ -10,14 +10,15 @@
 
 namespace
 {
-// A scratch folder of 30 saved presets and no leftovers, as after normal use.
+// A scratch folder of saved presets (30 unless told) and no leftovers, as
+// after normal use.
 struct PresetFolderFixture
 {
-    PresetFolderFixture()
+    explicit PresetFolderFixture (int numPresets = 30)
     {
         folder.createDirectory();
         QuorvaleFXProcessor processor;
-        for (int i = 0; i < 30; ++i)
+        for (int i = 0; i < numPresets; ++i)
         {
             const auto name = "Pad " + juce::String (i);
             PresetDocument::createUserDocument (name, "Ambient", processor.apvts.copyState())
@@ -55,11 +56,12 @@ juce::String savedName (benchmark::State& state)
                                 : juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9c\xa7"), 80);
 }
 
-// Saving a preset again over its own file, the usual save, in the folder of
-// 30 presets: the document checked, the file found, written and renamed.
+// Saving a preset again over its own file, the usual save, in a folder of
+// 30 presets (or argument 2's count): the document checked, the file found,
+// written and renamed.
 void PresetFolder_SaveAgain (benchmark::State& state)
 {
-    const PresetFolderFixture fixture;
+    const PresetFolderFixture fixture (state.range (1));
     QuorvaleFXProcessor processor;
     const auto name = savedName (state);
     const auto document = PresetDocument::createUserDocument (name, "Ambient", processor.apvts.copyState());
@@ -99,6 +101,6 @@ void PresetFolder_SaveAgainFileSearch (benchmark::State& state)
 
 BENCHMARK (PresetFolder_ReadUserEntries)->Unit (benchmark::kMicrosecond);
 BENCHMARK (PresetFolder_RemoveStaleTemporaries)->Unit (benchmark::kMicrosecond);
-BENCHMARK (PresetFolder_SaveAgain)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (PresetFolder_SaveAgain)->Args ({0, 30})->Args ({1, 30})->Args ({0, 1000})->Unit (benchmark::kMicrosecond);
 BENCHMARK (PresetFolder_SaveAgainReadabilityCheck)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (PresetFolder_SaveAgainFileSearch)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);

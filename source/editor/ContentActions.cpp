@@ -18,8 +18,12 @@ juce::String describeSaveFailure (PresetSaveFailure failure)
             return "Not saved: the preset folder cannot be created";
         case PresetSaveFailure::nameNotUsable:
             return "Not saved: the name leaves the preset folder";
-        case PresetSaveFailure::unreadable:
+        case PresetSaveFailure::nameTooLong:
             return "Not saved: the name is too long for a preset file";
+        case PresetSaveFailure::nameUnreadable:
+            return "Not saved: the name has characters a preset file cannot hold";
+        case PresetSaveFailure::unreadable:
+            return "Not saved: a preset file of these settings would not read back";
         case PresetSaveFailure::noFreeFileName:
             return "Not saved: no free file name for this name";
         case PresetSaveFailure::folderNotWritable:

@@ -35,6 +35,22 @@ PresetSaveFailure writeWhole (const juce::MemoryOutputStream& text, const juce::
     return file.getSize() == (juce::int64) text.getDataSize() ? PresetSaveFailure::none
                                                               : PresetSaveFailure::writeFailed;
 }
+
+// Why the reader would refuse this document. Of what goes into it only the
+// name is the user's to change, so the name is the reason exactly when the
+// same settings under a short plain name would read back; it is its length
+// when the file would pass the reader's size bound.
+PresetSaveFailure whyUnreadable (const juce::XmlElement& document, size_t numBytes)
+{
+    juce::XmlElement renamed (document);
+    renamed.setAttribute ("name", "Preset");
+    juce::MemoryOutputStream text;
+    renamed.writeTo (text, {});
+    if (!PresetFile::isReadableFileContent (text.getData(), text.getDataSize()))
+        return PresetSaveFailure::unreadable;
+
+    return numBytes > PresetFile::maxFileBytes ? PresetSaveFailure::nameTooLong : PresetSaveFailure::nameUnreadable;
+}
 } // namespace
 
 PresetSaveFailure writeUserPresetFile (const juce::File& folder, const juce::String& category, const juce::String& name,
@@ -44,11 +60,10 @@ PresetSaveFailure writeUserPresetFile (const juce::File& folder, const juce::Str
     document.writeTo (text, {});
 
     // A file that the reader refuses would be saved but never listed, and
-    // every further save would add another one. Only the name can make a
-    // document that large: measured against the reader's own bounds, not a
-    // guess at what it takes.
+    // every further save would add another one: measured against the
+    // reader's own bounds, not a guess at what it takes.
     if (!PresetFile::isReadableFileContent (text.getData(), text.getDataSize()))
-        return PresetSaveFailure::unreadable;
+        return whyUnreadable (document, text.getDataSize());
 
     auto failure = PresetSaveFailure::none;
     auto target = findFileForSaving (folder, category, name, failure);

@@ -4,6 +4,8 @@
 #include "PresetFile.h"
 #include "PresetFileName.h"
 
+#include <map>
+
 namespace
 {
 // The path is joined by hand because getChildFile treats a leading "~" as the
@@ -53,6 +55,39 @@ juce::File earlierFileOfThisPreset (const juce::File& folder, const juce::String
 
     return occupantOf (file, category, name) == Occupant::thisPreset ? file : juce::File{};
 }
+
+juce::File numberedFile (const juce::File& folder, const juce::String& stem, int number)
+{
+    return childOf (folder, stem + " " + juce::String (number) + PresetDocument::fileExtension);
+}
+
+// The file of the series "<stem>.qvlp", "<stem> 2.qvlp", ... that already
+// holds this same preset, the lowest-numbered where several do; the empty
+// File where none does. A preset keeps its file when a lower name of the
+// series comes free, so that saving it again never leaves a second copy.
+juce::File seriesFileOfThisPreset (const juce::File& folder, const juce::File& first, const juce::String& category,
+                                   const juce::String& name)
+{
+    const auto stem = first.getFileNameWithoutExtension();
+    std::map<int, juce::File> series;
+    for (const auto& file :
+         folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + PresetDocument::fileExtension))
+    {
+        // Only names that the series makes: "<stem> 02" or "<stem> 2x" are
+        // left to presets of their own.
+        const auto number = file.getFileNameWithoutExtension().fromLastOccurrenceOf (" ", false, false).getIntValue();
+        if (file == first)
+            series[1] = file;
+        else if (number >= 2 && number <= PresetFileName::maxNumber && numberedFile (folder, stem, number) == file)
+            series[number] = file;
+    }
+
+    for (const auto& [number, file] : series)
+        if (occupantOf (file, category, name) == Occupant::thisPreset)
+            return file;
+
+    return {};
+}
 } // namespace
 
 juce::File getUserPresetFolder()
@@ -83,13 +118,14 @@ PresetSaveTarget findFileForSaving (const juce::File& folder, const juce::String
 
     if (const auto earlier = earlierFileOfThisPreset (folder, category, name, first); earlier != juce::File{})
         return {earlier, true};
+    if (const auto own = seriesFileOfThisPreset (folder, first, category, name); own != juce::File{})
+        return {own, true};
 
     // fitStem left room for the number, so the stem is never cut again.
     const auto stem = first.getFileNameWithoutExtension();
     for (int number = 1; number <= PresetFileName::maxNumber; ++number)
     {
-        const auto candidate =
-            number == 1 ? first : childOf (folder, stem + " " + juce::String (number) + PresetDocument::fileExtension);
+        const auto candidate = number == 1 ? first : numberedFile (folder, stem, number);
         if (candidate == juce::File{})
             continue;
 

@@ -21,12 +21,15 @@ struct PresetSaveTarget
     bool holdsThisPreset = false; // file exists and holds this same preset
 };
 
-// The file that saving this preset writes: getUserPresetFile, unless that
-// path already holds anything but this same preset (a preset of another name
-// that makes the same file name, an unreadable file, a folder, a symbolic
-// link even to nothing); then the first of "<file name> 2.qvlp",
-// "<file name> 3.qvlp", ... that is free or holds this preset. An empty file,
-// with the reason, when there is none. A file that earlier builds saved this
-// same preset to, under its legal name not yet cut by fitStem, comes first.
+// The file that saving this preset writes. A preset that already has a file
+// of its own keeps it: the file that earlier builds saved this same preset
+// to, under its legal name not yet cut by fitStem, or else the lowest-numbered
+// file of the series getUserPresetFile, "<file name> 2.qvlp",
+// "<file name> 3.qvlp", ... that holds this same preset, even where a lower
+// name of the series is free. A preset without one takes the first name of
+// the series at which nothing lies; names that hold anything else are passed
+// over (a preset of another name that makes the same file name, an unreadable
+// or empty file, a folder, a symbolic link even to nothing). An empty file,
+// with the reason, when there is none.
 PresetSaveTarget findFileForSaving (const juce::File& folder, const juce::String& category, const juce::String& name,
                                     PresetSaveFailure& failure);

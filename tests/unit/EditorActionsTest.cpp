@@ -225,6 +225,13 @@ TEST_F (EditorActionsTest, AFailedSaveSaysWhyInsideTheEditor)
     EXPECT_EQ (note.getText(), "Not saved: the name is too long for a preset file");
     EXPECT_EQ (content.presetNameButton.getButtonText(), "Init");
 
+    // A name of a length that fits, with a character that no preset file
+    // holds: U+D800, half of a UTF-16 surrogate pair.
+    const juce::juce_wchar loneSurrogate[] = {0xd800, 0};
+    content.savePresetAndReport ("Night" + juce::String (juce::CharPointer_UTF32 (loneSurrogate)), "Ambient");
+    EXPECT_EQ (note.getText(), "Not saved: the name has characters a preset file cannot hold");
+    EXPECT_EQ (content.presetNameButton.getButtonText(), "Init");
+
     // A save that works clears the message.
     content.savePresetAndReport ("Night", "Ambient");
     EXPECT_FALSE (note.isVisible());

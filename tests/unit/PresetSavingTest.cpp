@@ -1,9 +1,12 @@
 #include "PresetTestSupport.h"
 #include "engine/StateTree.h"
+#include "engine/XmlGate.h"
 #include "presets/PresetDocument.h"
 #include "presets/PresetFile.h"
 
 #include <csignal>
+#include <functional>
+#include <map>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -213,6 +216,14 @@ TEST_F (PresetSavingTest, FailedSaveChangesNothing)
 namespace
 {
 // A name of `count` CJK characters, three UTF-8 bytes each.
+// A text holding U+D800, which no well-formed text holds: a preset file
+// would write it as a reference to a character that does not exist.
+juce::String loneSurrogate()
+{
+    const juce::juce_wchar text[] = {0xd800, 0};
+    return juce::String (juce::CharPointer_UTF32 (text));
+}
+
 juce::String cjkName (int count)
 {
     return juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9c\xa7"), count);
@@ -417,11 +428,15 @@ TEST_F (PresetSavingTest, ADocumentTheReaderWouldRefuseIsNotWrittenAndTheSaveSay
     {
         const char* what;
         juce::String name;
+        PresetSaveFailure failure;
     };
     const Case refused[] = {
-        {"one byte too many", letters (longestReadable + 1)},
-        {"a megabyte of text", letters (1 << 20)},
-        {"180 000 double quotes, each written as &quot;", juce::String::repeatedString ("\"", 180000)},
+        {"one byte too many", letters (longestReadable + 1), PresetSaveFailure::nameTooLong},
+        {"a megabyte of text", letters (1 << 20), PresetSaveFailure::nameTooLong},
+        {"180 000 double quotes, each written as &quot;", juce::String::repeatedString ("\"", 180000),
+         PresetSaveFailure::nameTooLong},
+        {"a lone surrogate, written as &#55296;", "Pad" + loneSurrogate(), PresetSaveFailure::nameUnreadable},
+        {"too long, and a lone surrogate", letters (1 << 20) + loneSurrogate(), PresetSaveFailure::nameTooLong},
     };
 
     for (const auto& c : refused)
@@ -430,7 +445,7 @@ TEST_F (PresetSavingTest, ADocumentTheReaderWouldRefuseIsNotWrittenAndTheSaveSay
         for (int attempt = 0; attempt < 2; ++attempt)
         {
             EXPECT_FALSE (manager().savePreset (c.name, "Ambient"));
-            EXPECT_EQ (manager().getLastSaveFailure(), PresetSaveFailure::unreadable);
+            EXPECT_EQ (manager().getLastSaveFailure(), c.failure);
         }
         EXPECT_EQ (manager().getCurrentPresetName(), "Init");
         EXPECT_TRUE (folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").isEmpty())
@@ -443,6 +458,24 @@ TEST_F (PresetSavingTest, ADocumentTheReaderWouldRefuseIsNotWrittenAndTheSaveSay
     const auto index = indexOfUserPreset (longest);
     ASSERT_GE (index, 0) << "saved but not listed";
     EXPECT_EQ (manager().presets[index].file.getSize(), (juce::int64) PresetFile::maxFileBytes);
+
+    // Settings that no name makes readable: a host's project brought as many
+    // entries as a state may hold, none of them a parameter, so the plug-in
+    // adds its own to them and a preset file would hold too many elements.
+    juce::XmlElement state ("PARAMS");
+    state.setAttribute ("stateVersion", 2);
+    for (int i = 1; i < XmlGate::maxElements; ++i)
+    {
+        auto* param = state.createNewChildElement ("PARAM");
+        param->setAttribute ("id", "unknown" + juce::String (i));
+        param->setAttribute ("value", 0.5);
+    }
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (state, chunk);
+    processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    ASSERT_GT (processor->apvts.state.getNumChildren(), XmlGate::maxElements - 1) << "the state was taken";
+    EXPECT_FALSE (manager().savePreset ("Pad", "Ambient"));
+    EXPECT_EQ (manager().getLastSaveFailure(), PresetSaveFailure::unreadable);
 }
 
 TEST_F (PresetSavingTest, APresetInTheFileThatEarlierBuildsNamedUncutIsReplacedThere)
@@ -500,6 +533,96 @@ TEST_F (PresetSavingTest, APresetInTheFileThatEarlierBuildsNamedUncutIsReplacedT
         EXPECT_EQ (listed, 1);
         set ("mix", 0.1f);
         manager().loadPreset (index);
+        EXPECT_FLOAT_EQ (value ("mix"), 0.7f);
+    }
+}
+
+TEST_F (PresetSavingTest, APresetThatHasAFileOfItsNamesIsSavedIntoThatFile)
+{
+    // What lies in the folder before "Pad" in Ambient is saved twice.
+    struct Case
+    {
+        const char* what;
+        std::function<void()> prepare;
+        const char* savedTo;
+    };
+    const auto padIn = [this] (const char* fileName, float mix)
+    {
+        set ("mix", mix);
+        const auto document = PresetDocument::createUserDocument ("Pad", "Ambient", processor->apvts.copyState());
+        ASSERT_TRUE (document->writeTo (folder.getChildFile (fileName)));
+    };
+    const Case cases[] = {
+        {"its file is \" 2\" since an empty file lay at its name, which has gone since",
+         [&]
+         {
+             writeUserFile ("Ambient_Pad.qvlp", "");
+             ASSERT_TRUE (manager().savePreset ("Pad", "Ambient"));
+             ASSERT_TRUE (folder.getChildFile ("Ambient_Pad.qvlp").deleteFile());
+         },
+         "Ambient_Pad 2.qvlp"},
+        {"its file is \" 2\" since \"P/ad\" had its name, whose file has gone since",
+         [&]
+         {
+             ASSERT_TRUE (manager().savePreset ("P/ad", "Ambient"));
+             ASSERT_TRUE (manager().savePreset ("Pad", "Ambient"));
+             ASSERT_TRUE (folder.getChildFile ("Ambient_Pad.qvlp").deleteFile());
+         },
+         "Ambient_Pad 2.qvlp"},
+        {"several of its names hold it, the first among them",
+         [&]
+         {
+             padIn ("Ambient_Pad 2.qvlp", 0.3f);
+             padIn ("Ambient_Pad.qvlp", 0.4f);
+         },
+         "Ambient_Pad.qvlp"},
+        {"several of its names hold it, but not the first",
+         [&]
+         {
+             padIn ("Ambient_Pad 10.qvlp", 0.3f);
+             padIn ("Ambient_Pad 3.qvlp", 0.4f);
+             writeUserPreset ("Ambient_Pad.qvlp", "Pad", "Drums");
+         },
+         "Ambient_Pad 3.qvlp"},
+        // Files of other names are no file of its own, whatever they hold.
+        {"only files of other names hold it",
+         [&]
+         {
+             padIn ("Ambient_Pad 02.qvlp", 0.3f);
+             padIn ("Ambient_Pad 2x.qvlp", 0.4f);
+             padIn ("a pad.qvlp", 0.5f);
+         },
+         "Ambient_Pad.qvlp"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        companyFolder().deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        c.prepare();
+        std::map<juce::String, juce::String> before;
+        for (const auto& file : filesIn (folder))
+            before[file.getFileName()] = file.loadFileAsString();
+
+        for (const auto mix : {0.6f, 0.7f})
+        {
+            set ("mix", mix);
+            ASSERT_TRUE (manager().savePreset ("Pad", "Ambient")) << (int) manager().getLastSaveFailure();
+            EXPECT_EQ (manager().presets[manager().getCurrentPresetIndex()].file.getFileName(), c.savedTo);
+        }
+
+        // Only the preset's own file changed or came.
+        juce::StringArray touched;
+        for (const auto& file : filesIn (folder))
+            if (const auto name = file.getFileName(); name != c.savedTo && before[name] != file.loadFileAsString())
+                touched.add (name);
+        for (const auto& [name, text] : before)
+            if (!folder.getChildFile (name).existsAsFile())
+                touched.add (name + " (gone)");
+        EXPECT_TRUE (touched.isEmpty()) << touched.joinIntoString (", ");
+        set ("mix", 0.1f);
+        manager().loadPreset (manager().getCurrentPresetIndex());
         EXPECT_FLOAT_EQ (value ("mix"), 0.7f);
     }
 }
