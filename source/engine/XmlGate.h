@@ -61,8 +61,8 @@ struct Shape
 
 // As parse, but the document is read as if it held only what the shape names:
 // nothing when the root's tag is not the shape's; of the elements inside the
-// root only those directly in it whose tag is the child tag, each with all it
-// holds; of their and the root's attributes only those the shape names. Tags
-// come out spelt as the shape spells them.
+// root only those directly in it whose tag is the child tag, each without the
+// elements it holds (its text stays); of their and the root's attributes only
+// those the shape names. Tags come out spelt as the shape spells them.
 std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes, const Shape& shape);
 } // namespace XmlGate

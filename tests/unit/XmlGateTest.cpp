@@ -174,6 +174,8 @@ TEST (XmlGate, ReadsAShapedDocumentAsIfItHeldOnlyTheShapesNames)
         {"<P name=\"A\"><!-- a=\"1\" --><X a=\"1\" b=\"2\">t a=\"1\"<PARAM id=\"y\"/></X><PARAM id=\"x\"/><Y/></P>",
          "<P name=\"A\"><!-- a=\"1\" --><PARAM id=\"x\"/></P>"},
         {"<P><PARAM id=\"a\"><PARAM id=\"b\"/><q n=\"1\"/></PARAM><X><Y><Z/></Y></X></P>", "<P><PARAM id=\"a\"/></P>"},
+        // What a PARAM holds goes too, but for its text.
+        {"<P><PARAM id=\"a\">t<q n=\"1\">u</q>v</PARAM></P>", "<P><PARAM id=\"a\">tv</PARAM></P>"},
         // The shape's tags in other letter cases read as the shape spells them.
         {"<p name=\"A\"><param id=\"x\"></param><Param id=\"y\"/></p>",
          "<P name=\"A\"><PARAM id=\"x\"/><PARAM id=\"y\"/></P>"},
