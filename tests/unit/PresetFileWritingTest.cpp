@@ -8,16 +8,12 @@
 #include <functional>
 #include <map>
 #include <thread>
-#include <utility>
 
 #if JUCE_LINUX
 #include <cerrno>
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#endif
-
-#if JUCE_LINUX
-#include <dlfcn.h>
 
 namespace
 {
@@ -25,21 +21,31 @@ namespace
 // remove(), which the definition below takes ahead of the C library's. While
 // a ScopedBeforeRemove exists, its function runs before each deletion.
 std::function<void (const juce::File&)> beforeRemove;
+std::atomic<bool> beforeRemoveArmed{false};
 
 struct ScopedBeforeRemove
 {
-    explicit ScopedBeforeRemove (std::function<void (const juce::File&)> f) { beforeRemove = std::move (f); }
-    ~ScopedBeforeRemove() { beforeRemove = nullptr; }
+    explicit ScopedBeforeRemove (std::function<void (const juce::File&)> f)
+    {
+        beforeRemove = std::move (f);
+        beforeRemoveArmed = true;
+    }
+
+    ~ScopedBeforeRemove()
+    {
+        beforeRemoveArmed = false;
+        beforeRemove = nullptr;
+    }
 };
 } // namespace
 
 extern "C" int remove (const char* path) noexcept
 {
     // Deletions inside the function itself go straight through.
-    if (auto f = std::exchange (beforeRemove, nullptr))
+    if (beforeRemoveArmed.exchange (false))
     {
-        f (juce::File (juce::CharPointer_UTF8 (path)));
-        beforeRemove = std::move (f);
+        beforeRemove (juce::File (juce::CharPointer_UTF8 (path)));
+        beforeRemoveArmed = true;
     }
 
     using Remove = int (*) (const char*);
