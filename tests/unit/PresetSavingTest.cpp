@@ -215,7 +215,6 @@ TEST_F (PresetSavingTest, FailedSaveChangesNothing)
 
 namespace
 {
-// A name of `count` CJK characters, three UTF-8 bytes each.
 // A text holding U+D800, which no well-formed text holds: a preset file
 // would write it as a reference to a character that does not exist.
 juce::String loneSurrogate()
@@ -224,6 +223,7 @@ juce::String loneSurrogate()
     return juce::String (juce::CharPointer_UTF32 (text));
 }
 
+// A name of `count` CJK characters, three UTF-8 bytes each.
 juce::String cjkName (int count)
 {
     return juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9c\xa7"), count);
@@ -546,12 +546,7 @@ TEST_F (PresetSavingTest, APresetThatHasAFileOfItsNamesIsSavedIntoThatFile)
         std::function<void()> prepare;
         const char* savedTo;
     };
-    const auto padIn = [this] (const char* fileName, float mix)
-    {
-        set ("mix", mix);
-        const auto document = PresetDocument::createUserDocument ("Pad", "Ambient", processor->apvts.copyState());
-        ASSERT_TRUE (document->writeTo (folder.getChildFile (fileName)));
-    };
+    const auto padIn = [this] (const char* fileName) { writeUserPreset (fileName, "Pad", "Ambient"); };
     const Case cases[] = {
         {"its file is \" 2\" since an empty file lay at its name, which has gone since",
          [&]
@@ -572,15 +567,15 @@ TEST_F (PresetSavingTest, APresetThatHasAFileOfItsNamesIsSavedIntoThatFile)
         {"several of its names hold it, the first among them",
          [&]
          {
-             padIn ("Ambient_Pad 2.qvlp", 0.3f);
-             padIn ("Ambient_Pad.qvlp", 0.4f);
+             padIn ("Ambient_Pad 2.qvlp");
+             padIn ("Ambient_Pad.qvlp");
          },
          "Ambient_Pad.qvlp"},
         {"several of its names hold it, but not the first",
          [&]
          {
-             padIn ("Ambient_Pad 10.qvlp", 0.3f);
-             padIn ("Ambient_Pad 3.qvlp", 0.4f);
+             padIn ("Ambient_Pad 10.qvlp");
+             padIn ("Ambient_Pad 3.qvlp");
              writeUserPreset ("Ambient_Pad.qvlp", "Pad", "Drums");
          },
          "Ambient_Pad 3.qvlp"},
@@ -588,9 +583,9 @@ TEST_F (PresetSavingTest, APresetThatHasAFileOfItsNamesIsSavedIntoThatFile)
         {"only files of other names hold it",
          [&]
          {
-             padIn ("Ambient_Pad 02.qvlp", 0.3f);
-             padIn ("Ambient_Pad 2x.qvlp", 0.4f);
-             padIn ("a pad.qvlp", 0.5f);
+             padIn ("Ambient_Pad 02.qvlp");
+             padIn ("Ambient_Pad 2x.qvlp");
+             padIn ("a pad.qvlp");
          },
          "Ambient_Pad.qvlp"},
     };
